@@ -1,0 +1,35 @@
+#include "capture/debug_channel.h"
+
+#include <mutex>
+
+// Written by the platform file.
+void writeDebugOutput(std::string_view text);
+
+namespace {
+
+std::mutex& sinkMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+DebugSink& currentSink() {
+    static DebugSink sink;
+    return sink;
+}
+
+}  // namespace
+
+void debugChannel(std::string_view text) {
+    std::lock_guard lock(sinkMutex());
+    if (currentSink())
+        currentSink()(text);
+    else
+        writeDebugOutput(text);
+}
+
+DebugSink setDebugSink(DebugSink sink) {
+    std::lock_guard lock(sinkMutex());
+    DebugSink previous = std::move(currentSink());
+    currentSink() = std::move(sink);
+    return previous;
+}

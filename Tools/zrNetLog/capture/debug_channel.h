@@ -1,0 +1,15 @@
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+// The one debug channel of the viewer: OutputDebugStringW on Windows, the
+// standard error stream elsewhere. Texts are UTF-8 and carry their own line
+// feeds; conventionally they begin with a bracketed step name, such as
+// "[getChunk]\n...".
+void debugChannel(std::string_view text);
+
+// Replaces the platform output, for tests that capture what the channel
+// receives; an empty function restores it. Returns the previous capture.
+using DebugSink = std::function<void(std::string_view)>;
+DebugSink setDebugSink(DebugSink sink);

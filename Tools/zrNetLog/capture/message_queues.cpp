@@ -1,0 +1,75 @@
+#include "capture/message_queues.h"
+
+#include "capture/debug_channel.h"
+#include "capture/log_file.h"
+#include "protocol/decode_error.h"
+#include "protocol/display_nodes.h"
+#include "protocol/message_decoders.h"
+#include "protocol/payload_readers.h"
+
+MessageQueues::MessageQueues(ChunkQueue::WaitHook waitHook) {
+    for (auto& queue : queues_) queue = std::make_unique<ChunkQueue>(false, waitHook);
+}
+
+ChunkQueue& MessageQueues::queue(int protocolIndex, int direction) {
+    return *queues_[std::size_t(protocolIndex * kDirectionCount + (direction == 0 ? 0 : 1))];
+}
+
+void MessageQueues::setFeedOpen(bool open) {
+    for (auto& queue : queues_) queue->setFeedOpen(open);
+}
+
+void MessageQueues::push(LogRecord record) {
+    queue(record.protocolIndex, record.direction).push(std::move(record.payload), record.timeStamp);
+}
+
+bool MessageQueues::drain(QTreeWidget* tree) {
+    if (draining_.exchange(true)) return false;
+    struct Release {
+        std::atomic<bool>& flag;
+        ~Release() { flag.store(false); }
+    } release{draining_};
+    for (int protocolIndex = 0; protocolIndex < kProtocolCount; ++protocolIndex)
+        for (int direction = 0; direction < kDirectionCount; ++direction) drainQueue(tree, protocolIndex, direction);
+    return true;
+}
+
+void MessageQueues::drainQueue(QTreeWidget* tree, int protocolIndex, int direction) {
+    ChunkQueue& source = queue(protocolIndex, direction);
+    const MessageDecoder decode = messageDecoderFor(protocolIndex);
+    if (decode == nullptr) {
+        source.clear();
+        return;
+    }
+    while (source.hasChunk()) {
+        const QString time = timeText(source.frontTime());
+        const int topNodesBefore = tree->topLevelItemCount();
+        const uint64_t consumedBefore = source.consumed();
+        try {
+            if (!decode(tree, time, direction, source)) source.clear();
+        } catch (const DecodeError& error) {
+            source.clear();
+            const bool topNodeAdded = tree->topLevelItemCount() > topNodesBefore;
+            if (!topNodeAdded && source.consumed() == consumedBefore) continue;   // nothing of it was read
+            QTreeWidgetItem* top = topNodeAdded ? tree->topLevelItem(tree->topLevelItemCount() - 1)
+                                                : addTopNode(tree, time, direction,
+                                                             QStringLiteral("Incomplete message"), kErrorColour);
+            showMessageError(top, QString::fromStdString(error.what()));
+            std::string text = std::string("[addNodes]\n") + error.what();
+            if (text.back() != '\n') text += '\n';
+            debugChannel(text);
+        }
+    }
+}
+
+std::size_t queueLogFile(std::FILE* file, int protocolIndex, MessageQueues& queues) {
+    std::size_t records = 0;
+    LogRecord record;
+    while (getChunk(file, record.payload, record.timeStamp, record.direction)) {
+        record.protocolIndex = protocolIndex;
+        queues.push(std::move(record));
+        record = LogRecord{};
+        ++records;
+    }
+    return records;
+}

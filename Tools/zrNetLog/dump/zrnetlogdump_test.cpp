@@ -1,0 +1,110 @@
+// Runs the real zrNetLogDump program on log files written for the test.
+#include "capture/log_file.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+struct DumpRun {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+DumpRun runDump(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral(ZRNETLOGDUMP_PATH), arguments);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    return {process.exitCode(), process.readAllStandardOutput().toStdString(),
+            process.readAllStandardError().toStdString()};
+}
+
+class ZrNetLogDump : public ::testing::Test {
+protected:
+    QString writeLog(const QString& name, const std::vector<std::pair<int, std::vector<uint8_t>>>& entries) {
+        const QString path = dir.filePath(name);
+        std::FILE* file = std::fopen(path.toLocal8Bit().constData(), "wb");
+        uint32_t stamp = 10000000;
+        for (const auto& [direction, payload] : entries) writeLogEntry(file, direction, stamp += 10000, payload);
+        std::fclose(file);
+        return path;
+    }
+    QTemporaryDir dir;
+};
+
+const std::vector<uint8_t> kPing = {0, 0, 5, 0, 0, 0, 7, 0, 0, 0, 3, 0, 0, 0, 1, 2, 3};
+const std::vector<uint8_t> kReply = {2, 0, 9, 0, 0, 0, 2, 0, 'a', 0, '\n', 0};
+const std::vector<uint8_t> kInvalid = {3, 0};
+
+TEST_F(ZrNetLogDump, PrintsTheTreeAsText) {
+    const QString log = writeLog("GateKeeper.log", {{0, kPing}, {1, kReply}, {1, kInvalid}});
+    const DumpRun run = runDump({log});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out,
+              "00001.001 --> Cli2GateKeeper_PingRequest\n"
+              "  Ping Time: 5 ms\n"
+              "  Trans ID: 7\n"
+              "  Payload: 3 bytes\n"
+              "00001.002 <-- GateKeeper2Cli_AuthSrvIpAddressReply\n"
+              "  Trans ID: 9\n"
+              "  Address: a\\n\n"
+              "00001.003 <-- Invalid GateKeeper2Cli message (3)\n");
+    EXPECT_EQ(run.err, "Invalid GateKeeper2Cli message (3)\n");
+}
+
+TEST_F(ZrNetLogDump, PrintsJsonWithStyles) {
+    const QString log = writeLog("gatekeeper.LOG", {{0, kPing}, {1, kInvalid}});
+    const DumpRun run = runDump({"--json", log});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out,
+              "[{\"text\":\"00001.001 --> Cli2GateKeeper_PingRequest\",\"fg\":\"#800080\",\"bold\":true,"
+              "\"children\":[{\"text\":\"Ping Time: 5 ms\"},{\"text\":\"Trans ID: 7\"},{\"text\":\"Payload: 3 bytes\"}]},\n"
+              "{\"text\":\"00001.002 <-- Invalid GateKeeper2Cli message (3)\",\"fg\":\"#ff0000\",\"bold\":true}]\n");
+}
+
+TEST_F(ZrNetLogDump, DecodesFilesInOrderWithOneDrainEach) {
+    const QString first = writeLog("a.txt", {{1, kReply}, {0, kPing}});
+    const QString second = writeLog("b.txt", {{0, {2, 0, 1, 0, 0, 0}}});
+    const DumpRun run = runDump({"--protocol", "gatekeeper", first, second});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "00001.002 --> Cli2GateKeeper_PingRequest");
+    EXPECT_NE(run.out.find("00001.001 --> Cli2GateKeeper_AuthSrvIpAddressRequest\n  Trans ID: 1\n"), std::string::npos);
+    EXPECT_LT(run.out.find("GateKeeper2Cli_AuthSrvIpAddressReply"), run.out.find("AuthSrvIpAddressRequest"));
+}
+
+TEST_F(ZrNetLogDump, IncompleteLastMessageStillExitsZero) {
+    const QString log = writeLog("GateKeeper.log", {{0, {0, 0, 5, 0}}});
+    const DumpRun run = runDump({log});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "00001.001 --> Cli2GateKeeper_PingRequest\n  Message incomplete: no more data\n");
+    EXPECT_EQ(run.err, "[addNodes]\nMessage incomplete: no more data\n");
+}
+
+TEST_F(ZrNetLogDump, MissingFileExitsOne) {
+    const QString missing = dir.filePath("GateKeeper.log");
+    const DumpRun run = runDump({missing});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "Cannot open log file: " + missing.toStdString() + "\n");
+    EXPECT_EQ(run.out, "");
+}
+
+TEST_F(ZrNetLogDump, UsageErrorsExitTwo) {
+    const QString log = writeLog("other.log", {{0, kPing}});
+    const QStringList cases[] = {{}, {log}, {"--protocol", "http", log}, {"--protocol"}, {"--xml", log}};
+    for (const QStringList& arguments : cases) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const DumpRun run = runDump(arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.err.find("usage: zrNetLogDump [--json] [--protocol gatekeeper|auth|game] FILE...\n"),
+                  std::string::npos);
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+#include "protocol/chunk_queue.h"
+
+#include "protocol/decode_error.h"
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+ChunkQueue::ChunkQueue(bool feedOpen, WaitHook waitHook) : feedOpen_(feedOpen), waitHook_(std::move(waitHook)) {}
+
+std::unique_ptr<ChunkQueue> ChunkQueue::substream(std::vector<uint8_t> bytes) {
+    auto queue = std::make_unique<ChunkQueue>(false);
+    queue->push(std::move(bytes), 0);
+    return queue;
+}
+
+void ChunkQueue::push(std::vector<uint8_t> bytes, uint32_t timeStamp) {
+    std::lock_guard lock(mutex_);
+    chunks_.push_back(Chunk{std::move(bytes), 0, timeStamp});
+}
+
+void ChunkQueue::read(void* destination, uint64_t byteCount) { take(static_cast<uint8_t*>(destination), byteCount); }
+
+void ChunkQueue::skip(uint64_t byteCount) { take(nullptr, byteCount); }
+
+void ChunkQueue::take(uint8_t* destination, uint64_t byteCount) {
+    std::unique_lock lock(mutex_);
+    while (byteCount > 0) {
+        while (chunks_.empty()) {
+            if (!feedOpen_.load()) throw NoMoreBytes();
+            const WaitHook hook = waitHook_;
+            lock.unlock();
+            if (hook) hook();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            lock.lock();
+        }
+        Chunk& front = chunks_.front();
+        const uint64_t unread = front.bytes.size() - front.readPosition;
+        if (byteCount < unread) {
+            if (destination) std::memcpy(destination, front.bytes.data() + front.readPosition, byteCount);
+            front.readPosition += byteCount;
+            consumed_ += byteCount;
+            return;
+        }
+        if (destination && unread > 0) {
+            std::memcpy(destination, front.bytes.data() + front.readPosition, unread);
+            destination += unread;
+        }
+        consumed_ += unread;
+        byteCount -= unread;
+        chunks_.pop_front();
+    }
+}
+
+uint64_t ChunkQueue::remaining() const {
+    std::lock_guard lock(mutex_);
+    uint64_t total = 0;
+    for (const Chunk& chunk : chunks_) total += chunk.bytes.size() - chunk.readPosition;
+    return total;
+}
+
+void ChunkQueue::clear() {
+    std::lock_guard lock(mutex_);
+    chunks_.clear();
+}
+
+uint32_t ChunkQueue::frontTime() const {
+    std::lock_guard lock(mutex_);
+    return chunks_.empty() ? 0 : chunks_.front().timeStamp;
+}
+
+bool ChunkQueue::hasChunk() const {
+    std::lock_guard lock(mutex_);
+    return !chunks_.empty();
+}
+
+std::size_t ChunkQueue::chunkCount() const {
+    std::lock_guard lock(mutex_);
+    return chunks_.size();
+}
+
+uint64_t ChunkQueue::consumed() const {
+    std::lock_guard lock(mutex_);
+    return consumed_;
+}
+
+void ChunkQueue::setFeedOpen(bool open) { feedOpen_.store(open); }
+
+void ChunkQueue::setWaitHook(WaitHook hook) {
+    std::lock_guard lock(mutex_);
+    waitHook_ = std::move(hook);
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// One captured payload waiting to be read.
+struct Chunk {
+    std::vector<uint8_t> bytes;
+    uint64_t readPosition = 0;
+    uint32_t timeStamp = 0;   // 0 for a substream
+};
+
+// The byte source of every decoder: a locked first-in first-out list of
+// payload chunks. A read or skip spans chunks and frees each chunk as soon as
+// its last byte is taken.
+//
+// While the queue is empty, a read waits for more bytes as long as its feed is
+// open: it releases the lock, runs the wait hook (the window processes its
+// pending events there) and sleeps 100 ms before looking again. When the feed
+// is closed (a substream, or a window queue while no capture runs) a read that
+// finds the queue empty throws NoMoreBytes instead of waiting for bytes that
+// cannot come.
+class ChunkQueue {
+public:
+    using WaitHook = std::function<void()>;
+
+    explicit ChunkQueue(bool feedOpen = false, WaitHook waitHook = {});
+    ChunkQueue(const ChunkQueue&) = delete;
+    ChunkQueue& operator=(const ChunkQueue&) = delete;
+
+    // A substream: one chunk with time stamp 0, closed feed.
+    static std::unique_ptr<ChunkQueue> substream(std::vector<uint8_t> bytes);
+
+    void push(std::vector<uint8_t> bytes, uint32_t timeStamp);
+
+    // Copies exactly byteCount bytes; throws NoMoreBytes as described above.
+    void read(void* destination, uint64_t byteCount);
+    void skip(uint64_t byteCount);
+
+    uint64_t remaining() const;        // unread bytes of all chunks
+    void clear();
+    uint32_t frontTime() const;        // 0 when empty
+    bool hasChunk() const;
+    std::size_t chunkCount() const;
+
+    // Bytes taken by read and skip since the queue was created; decoders use
+    // the difference of two readings to resynchronise by a declared length.
+    uint64_t consumed() const;
+
+    void setFeedOpen(bool open);
+    bool feedOpen() const { return feedOpen_.load(); }
+    void setWaitHook(WaitHook hook);
+
+private:
+    void take(uint8_t* destination, uint64_t byteCount);
+
+    mutable std::mutex mutex_;
+    std::deque<Chunk> chunks_;
+    uint64_t consumed_ = 0;
+    std::atomic<bool> feedOpen_;
+    WaitHook waitHook_;
+};

@@ -1,0 +1,118 @@
+#include "protocol/chunk_queue.h"
+
+#include "protocol/decode_error.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+std::vector<uint8_t> sequence(uint8_t first, std::size_t count) {
+    std::vector<uint8_t> bytes(count);
+    for (std::size_t i = 0; i < count; ++i) bytes[i] = uint8_t(first + i);
+    return bytes;
+}
+
+TEST(ChunkQueue, ReadSpansChunksAndDropsEmptyOnes) {
+    ChunkQueue queue;
+    queue.push(sequence(0, 4), 11);
+    queue.push({}, 12);
+    queue.push(sequence(100, 8), 13);
+    EXPECT_EQ(queue.frontTime(), 11u);
+    uint8_t bytes[10] = {};
+    queue.read(bytes, sizeof bytes);
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 10), (std::vector<uint8_t>{0, 1, 2, 3, 100, 101, 102, 103, 104, 105}));
+    EXPECT_EQ(queue.chunkCount(), 1u);
+    EXPECT_EQ(queue.remaining(), 2u);
+    EXPECT_EQ(queue.frontTime(), 13u);
+    EXPECT_EQ(queue.consumed(), 10u);
+}
+
+TEST(ChunkQueue, ReadEndingAtAChunkEndRemovesTheChunk) {
+    ChunkQueue queue;
+    queue.push(sequence(0, 3), 1);
+    queue.push(sequence(3, 5), 2);
+    uint8_t bytes[3];
+    queue.read(bytes, 3);
+    EXPECT_EQ(queue.chunkCount(), 1u);
+    EXPECT_EQ(queue.remaining(), 5u);
+    EXPECT_EQ(queue.frontTime(), 2u);
+}
+
+TEST(ChunkQueue, EmptyChunkStaysUntilAReadPassesOverIt) {
+    ChunkQueue queue;
+    queue.push({}, 5);
+    queue.push(sequence(0, 1), 6);
+    EXPECT_EQ(queue.chunkCount(), 2u);
+    EXPECT_EQ(queue.frontTime(), 5u);   // an empty record's stamp labels the next message
+    queue.read(nullptr, 0);
+    EXPECT_EQ(queue.chunkCount(), 2u);
+    queue.skip(1);
+    EXPECT_FALSE(queue.hasChunk());
+}
+
+TEST(ChunkQueue, SkipAndClear) {
+    ChunkQueue queue;
+    queue.push(sequence(0, 6), 1);
+    queue.push(sequence(6, 6), 2);
+    queue.skip(7);
+    uint8_t byte;
+    queue.read(&byte, 1);
+    EXPECT_EQ(byte, 7);
+    EXPECT_EQ(queue.consumed(), 8u);
+    queue.clear();
+    EXPECT_FALSE(queue.hasChunk());
+    EXPECT_EQ(queue.remaining(), 0u);
+    EXPECT_EQ(queue.frontTime(), 0u);
+    EXPECT_EQ(queue.consumed(), 8u);
+}
+
+TEST(ChunkQueue, ClosedFeedEndsAReadInsteadOfWaiting) {
+    ChunkQueue queue(false);
+    queue.push(sequence(0, 2), 1);
+    uint8_t bytes[4];
+    try {
+        queue.read(bytes, 4);
+        FAIL() << "read past the end returned";
+    } catch (const NoMoreBytes& error) {
+        EXPECT_STREQ(error.what(), "Message incomplete: no more data");
+    }
+    EXPECT_EQ(queue.consumed(), 2u);
+    EXPECT_THROW(queue.skip(1), NoMoreBytes);
+}
+
+TEST(ChunkQueue, SubstreamHoldsOneChunkWithStampZeroAndCannotGrow) {
+    auto substream = ChunkQueue::substream(sequence(9, 3));
+    EXPECT_EQ(substream->chunkCount(), 1u);
+    EXPECT_EQ(substream->frontTime(), 0u);
+    EXPECT_EQ(substream->remaining(), 3u);
+    EXPECT_FALSE(substream->feedOpen());
+    substream->skip(3);
+    EXPECT_THROW(substream->skip(1), NoMoreBytes);
+}
+
+TEST(ChunkQueue, OpenFeedWaitsRunningTheHookUntilBytesArrive) {
+    std::atomic<int> hookRuns{0};
+    ChunkQueue queue(true, [&] { ++hookRuns; });
+    queue.push(sequence(0, 1), 1);
+    std::thread pusher([&] {
+        while (hookRuns.load() == 0) std::this_thread::yield();
+        queue.push(sequence(1, 2), 2);
+    });
+    uint8_t bytes[3];
+    queue.read(bytes, 3);
+    pusher.join();
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 3), sequence(0, 3));
+    EXPECT_GE(hookRuns.load(), 1);
+}
+
+TEST(ChunkQueue, ClosingTheFeedEndsAWaitingRead) {
+    ChunkQueue queue(true);
+    queue.setWaitHook([&] { queue.setFeedOpen(false); });
+    uint8_t byte;
+    EXPECT_THROW(queue.read(&byte, 1), NoMoreBytes);
+}
+
+}  // namespace

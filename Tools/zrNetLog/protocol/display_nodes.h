@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+
+#include <cstdint>
+
+// Colours of the top nodes of each protocol, and of errors.
+inline constexpr Qt::GlobalColor kGateKeeperColour = Qt::darkMagenta;
+inline constexpr Qt::GlobalColor kAuthColour = Qt::blue;
+inline constexpr Qt::GlobalColor kGameColour = Qt::darkGreen;
+inline constexpr Qt::GlobalColor kErrorColour = Qt::red;
+
+// "-->" for client to server (direction 0), "<--" otherwise.
+QString arrowText(int direction);
+
+// Appends a message's top node, "<time> --> <name>", at the end of the tree's
+// top level, collapsed, in the given colour.
+QTreeWidgetItem* addTopNode(QTreeWidget* tree, const QString& timeText, int direction, const QString& name,
+                            const QColor& colour);
+
+// Appends a child node with the given text.
+QTreeWidgetItem* addNode(QTreeWidgetItem* parent, const QString& text);
+
+void setBold(QTreeWidgetItem* node);
+void setForeground(QTreeWidgetItem* node, const QColor& colour);
+// "Courier New" at the point size of the node's current font.
+void setFixedPitch(QTreeWidgetItem* node);
+
+// The top-level node that holds the node (the node itself at the top level).
+QTreeWidgetItem* topLevelNodeOf(QTreeWidgetItem* node);
+// Makes the message's top-level node bold and red.
+void markMessageBad(QTreeWidgetItem* node);
+
+// Shows an error that ended a message: a red child with the text (a trailing
+// line feed dropped) under the top node, which turns bold and red.
+void showMessageError(QTreeWidgetItem* topNode, const QString& text);
+
+// The invalid-message steps shared by all protocol decoders: a bold red top
+// node "<time> --> Invalid Cli2<protocol> message (<id>)" (or "<-- Invalid
+// <protocol>2Cli ..."), the matching debug text, and false, the decoder's result.
+bool rejectInvalidMessage(QTreeWidget* tree, const QString& timeText, int direction, const char* protocolName,
+                          uint32_t identifier);
+
+// Fills %1, %2, ... in one pass, so a text from the wire that contains "%1"
+// is shown as it stands.
+template <typename... Texts>
+QString fillText(const char* format, const Texts&... texts) {
+    return QString::fromLatin1(format).arg(texts...);
+}

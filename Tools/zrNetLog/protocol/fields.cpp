@@ -1,0 +1,59 @@
+#include "protocol/fields.h"
+
+#include "protocol/display_nodes.h"
+#include "protocol/payload_readers.h"
+
+namespace {
+
+void show(QTreeWidgetItem* parent, const char* text, const QString& value) { addNode(parent, fillText(text, value)); }
+
+}  // namespace
+
+void fieldUInt8(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text) {
+    show(parent, text, QString::number(readUInt8(queue)));
+}
+void fieldBool(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text) {
+    show(parent, text, boolText(readBool(queue)));
+}
+void fieldUInt16(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text) {
+    show(parent, text, QString::number(readUInt16(queue)));
+}
+void fieldUInt32(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text) {
+    show(parent, text, QString::number(readUInt32(queue)));
+}
+void fieldInt32(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text) {
+    show(parent, text, QString::number(readInt32(queue)));
+}
+void fieldUInt64(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text) {
+    show(parent, text, QString::number(readUInt64(queue)));
+}
+void fieldFloat(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text) {
+    show(parent, text, realText(readFloat(queue)));
+}
+void fieldDouble(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text) {
+    show(parent, text, realText(readDouble(queue)));
+}
+void fieldNetString(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text) {
+    show(parent, text, readNetString(queue));
+}
+void fieldSafeString(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text) {
+    show(parent, text, readSafeString(queue));
+}
+void fieldWideSafeString(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text) {
+    show(parent, text, readWideSafeString(queue));
+}
+void fieldUuid(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text) { show(parent, text, readUuid(queue)); }
+void fieldDigest20(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text) {
+    show(parent, text, readDigest20(queue));
+}
+void fieldResultCode(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text) {
+    show(parent, text, readResultCode(queue));
+}
+
+void fieldPingPayload(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text) {
+    const uint32_t payloadBytes = readUInt32(queue);
+    if (payloadBytes == 0) return;
+    show(parent, text, QString::number(payloadBytes));
+    queue.skip(payloadBytes);
+    setBold(topLevelNodeOf(parent));
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "protocol/message_table.h"
+
+// Field kinds of the wire types, each showing its value's default text in
+// place of %1 in the field's text.
+void fieldUInt8(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text);
+void fieldBool(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text);
+void fieldUInt16(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text);
+void fieldUInt32(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text);
+void fieldInt32(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text);
+void fieldUInt64(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text);
+void fieldFloat(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text);
+void fieldDouble(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text);
+void fieldNetString(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text);
+void fieldSafeString(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text);
+void fieldWideSafeString(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text);
+void fieldUuid(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text);
+void fieldDigest20(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text);
+void fieldResultCode(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text);
+
+// A uint32 payload size, then that many bytes: nothing is shown for size 0;
+// otherwise the text ("Payload: %1 bytes") with the size, the bytes are
+// skipped and the message's top node turns bold.
+void fieldPingPayload(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text);

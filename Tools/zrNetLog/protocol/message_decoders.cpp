@@ -1,0 +1,9 @@
+#include "protocol/message_decoders.h"
+
+#include "protocol/gatekeeper_decoder.h"
+
+MessageDecoder messageDecoderFor(int protocolIndex) {
+    static constexpr MessageDecoder kDecoders[] = {decodeGateKeeper, nullptr, nullptr};
+    if (protocolIndex < 0 || protocolIndex >= int(std::size(kDecoders))) return nullptr;
+    return kDecoders[protocolIndex];
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "protocol/chunk_queue.h"
+
+#include <QString>
+
+#include <cstdint>
+
+// Readers of the wire field types. All integers are little-endian. Each reads
+// exactly its type's bytes from the queue (waiting or throwing NoMoreBytes as
+// the queue does) and returns the value, or for the text types its display text.
+
+uint8_t readUInt8(ChunkQueue& queue);
+int8_t readInt8(ChunkQueue& queue);
+bool readBool(ChunkQueue& queue);
+uint16_t readUInt16(ChunkQueue& queue);
+int16_t readInt16(ChunkQueue& queue);
+uint32_t readUInt32(ChunkQueue& queue);
+int32_t readInt32(ChunkQueue& queue);
+uint64_t readUInt64(ChunkQueue& queue);
+float readFloat(ChunkQueue& queue);
+double readDouble(ChunkQueue& queue);
+
+// uint16 unit count, then that many UTF-16LE units.
+QString readNetString(ChunkQueue& queue);
+// Length word (an extra word follows when its top four bits are clear), N bytes
+// of UTF-8, inverted when the first byte has its top bit set.
+QString readSafeString(ChunkQueue& queue);
+// As the safe string with UTF-16LE units and a terminator unit.
+QString readWideSafeString(ChunkQueue& queue);
+QString readUuid(ChunkQueue& queue);
+QString readDigest20(ChunkQueue& queue);
+QString readResultCode(ChunkQueue& queue);
+
+// Display texts.
+QString boolText(bool value);                       // "True" / "False"
+QString realText(double value);                     // six significant digits, 'g'
+QString uuidText(const uint8_t (&bytes)[16]);      // {xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}
+QString hexText(uint64_t value, int minimumDigits); // lower case, zero-filled
+QString resultCodeName(uint32_t code);
+// "%1.%2": whole seconds zero-filled to 5 digits, milliseconds to 3.
+QString timeText(uint32_t timeStamp);

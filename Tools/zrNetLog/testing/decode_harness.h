@@ -1,0 +1,57 @@
+#pragma once
+
+#include "capture/debug_channel.h"
+#include "protocol/chunk_queue.h"
+#include "protocol/message_decoders.h"
+
+#include <QTreeWidget>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Collects what the debug channel receives while it lives.
+class DebugCapture {
+public:
+    DebugCapture();
+    ~DebugCapture();
+    const std::string& text() const { return text_; }
+    void clear() { text_.clear(); }
+
+private:
+    std::string text_;
+    DebugSink previous_;
+};
+
+// The tree as lines of text in pre-order, two spaces per depth, each node's
+// style after its text: "name [fg=#800080 bold family=Courier New]".
+std::string describeTree(const QTreeWidget& tree);
+std::string describeNode(const QTreeWidgetItem& node, int depth = 0);
+
+struct DecodeResult {
+    bool recognised = false;
+    uint64_t consumed = 0;    // bytes the decoder took from the queue
+    std::string tree;         // describeTree of everything decoded so far
+    std::string debug;        // what the debug channel received
+    std::string error;        // the text of a DecodeError that ended the message
+};
+
+// Runs decoders over payload bytes in a closed queue, into a tree of its own.
+class DecodeHarness {
+public:
+    DecodeHarness();
+
+    // One message decoder call on the bytes.
+    DecodeResult decode(MessageDecoder decoder, int direction, const std::vector<uint8_t>& bytes,
+                        uint32_t timeStamp = 0);
+    // Any decoding step under a fresh top-level node "root".
+    DecodeResult decodeUnder(const std::function<void(QTreeWidgetItem* root, ChunkQueue& queue)>& step,
+                             const std::vector<uint8_t>& bytes);
+
+    QTreeWidget& tree() { return tree_; }
+    void clear() { tree_.clear(); }
+
+private:
+    QTreeWidget tree_;
+};
