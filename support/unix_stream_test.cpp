@@ -104,15 +104,16 @@ TEST(UnixStream, OpeningRulesForModesAndOpenStreams) {
 TEST(UnixStream, OpensUtf8PathsAndWritesFailingBlocks) {
     TestDirectory directory("stream-utf8");
     const std::string name = "Gr\xC3\xBC\xC3\x9F-\xE2\x82\xAC.bin";
+    const std::string path = directory.path() + "/" + name;
     {
         qmUNIXStream stream;
-        ASSERT_TRUE(stream.OpenFile(directory.path(name), "wb"));
+        ASSERT_TRUE(stream.OpenFile(path, "wb"));
         EXPECT_EQ(stream.WriteBytes(3, "xyz"), 1u);
     }
     // The name reached the file system as the same characters, not as bytes.
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(directory.path()) / utf8ToUtf16(name)));
     qmUNIXStream reader;
-    ASSERT_TRUE(reader.OpenFile(directory.path(name), "rb"));
+    ASSERT_TRUE(reader.OpenFile(path, "rb"));
     EXPECT_EQ(reader.GetSize(), 3u);
 
     // A write to a stream opened for reading fails, yet the position moves.
