@@ -17,6 +17,7 @@ std::unique_ptr<ChunkQueue> ChunkQueue::substream(std::vector<uint8_t> bytes) {
 
 void ChunkQueue::push(std::vector<uint8_t> bytes, uint32_t timeStamp) {
     std::lock_guard lock(mutex_);
+    unread_ += bytes.size();
     chunks_.push_back(Chunk{std::move(bytes), 0, timeStamp});
 }
 
@@ -41,6 +42,7 @@ void ChunkQueue::take(uint8_t* destination, uint64_t byteCount) {
             if (destination) std::memcpy(destination, front.bytes.data() + front.readPosition, byteCount);
             front.readPosition += byteCount;
             consumed_ += byteCount;
+            unread_ -= byteCount;
             return;
         }
         if (destination && unread > 0) {
@@ -48,6 +50,7 @@ void ChunkQueue::take(uint8_t* destination, uint64_t byteCount) {
             destination += unread;
         }
         consumed_ += unread;
+        unread_ -= unread;
         byteCount -= unread;
         chunks_.pop_front();
     }
@@ -55,14 +58,13 @@ void ChunkQueue::take(uint8_t* destination, uint64_t byteCount) {
 
 uint64_t ChunkQueue::remaining() const {
     std::lock_guard lock(mutex_);
-    uint64_t total = 0;
-    for (const Chunk& chunk : chunks_) total += chunk.bytes.size() - chunk.readPosition;
-    return total;
+    return unread_;
 }
 
 void ChunkQueue::clear() {
     std::lock_guard lock(mutex_);
     chunks_.clear();
+    unread_ = 0;
 }
 
 uint32_t ChunkQueue::frontTime() const {

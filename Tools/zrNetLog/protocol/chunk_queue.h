@@ -62,6 +62,7 @@ private:
     mutable std::mutex mutex_;
     std::deque<Chunk> chunks_;
     uint64_t consumed_ = 0;
+    uint64_t unread_ = 0;
     std::atomic<bool> feedOpen_;
     WaitHook waitHook_;
 };

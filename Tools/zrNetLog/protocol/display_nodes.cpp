@@ -5,6 +5,13 @@
 #include <QBrush>
 #include <QFont>
 
+namespace {
+QTreeWidgetItem* gNewestTopNode = nullptr;
+}  // namespace
+
+QTreeWidgetItem* newestTopNode() { return gNewestTopNode; }
+void forgetNewestTopNode() { gNewestTopNode = nullptr; }
+
 QString arrowText(int direction) { return direction == 0 ? QStringLiteral("-->") : QStringLiteral("<--"); }
 
 QTreeWidgetItem* addTopNode(QTreeWidget* tree, const QString& timeText, int direction, const QString& name,
@@ -13,6 +20,7 @@ QTreeWidgetItem* addTopNode(QTreeWidget* tree, const QString& timeText, int dire
                                                  QLatin1Char(' ') + name});
     tree->addTopLevelItem(node);
     setForeground(node, colour);
+    gNewestTopNode = node;
     return node;
 }
 

@@ -21,6 +21,13 @@ QString arrowText(int direction);
 QTreeWidgetItem* addTopNode(QTreeWidget* tree, const QString& timeText, int direction, const QString& name,
                             const QColor& colour);
 
+// The top node that addTopNode appended last since forgetNewestTopNode; the
+// drain uses it to find the node of a message that ended in an error, even
+// when the tree has been cleared meanwhile (the window keeps such nodes alive
+// until the drain returns).
+QTreeWidgetItem* newestTopNode();
+void forgetNewestTopNode();
+
 // Appends a child node with the given text.
 QTreeWidgetItem* addNode(QTreeWidgetItem* parent, const QString& text);
 
