@@ -1,0 +1,116 @@
+#include "shader_assembler.h"
+
+#include "shader_header.h"
+#include "unix_stream.h"
+
+#include <fmt/format.h>
+
+#include <ostream>
+
+const std::array<const char*, 39> kBuiltInShaderNames = {
+    "vs_WaveFixedFin6", "ps_WaveFixed",     "vs_CompCosines",     "ps_CompCosines",     "vs_ShoreLeave6",
+    "ps_ShoreLeave6",   "vs_WaveRip",       "ps_WaveRip",         "vs_WaveDec1Lay",     "vs_WaveDec2Lay11",
+    "vs_WaveDec2Lay12", "vs_WaveDecEnv",    "ps_CbaseAbase",      "ps_CalphaAbase",     "ps_CalphaAMult",
+    "ps_CalphaAadd",    "ps_CaddAbase",     "ps_CaddAMult",       "ps_CaddAAdd",        "ps_CmultAbase",
+    "ps_CmultAMult",    "ps_CmultAAdd",     "ps_WaveDecEnv",      "vs_WaveGraph2",      "ps_WaveGraph",
+    "vs_WaveGridFin",   "ps_WaveGrid",      "vs_BiasNormals",     "ps_BiasNormals",     "vs_ShoreLeave7",
+    "vs_WaveRip7",      "ps_MoreCosines",   "vs_WaveDec1Lay_7",   "vs_WaveDec2Lay11_7", "vs_WaveDec2Lay12_7",
+    "vs_WaveDecEnv_7",  "vs_WaveFixedFin7", "vs_GrassShader",     "ps_GrassShader",
+};
+
+namespace {
+constexpr std::string_view kSeparatorLine = "%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%\n";
+
+void reportFramed(std::ostream& err, std::string_view message) {
+    err << kSeparatorLine << message << kSeparatorLine;
+}
+
+bool isAllKeyword(std::string_view argument) {
+    if (argument.size() != 3)
+        return false;
+    for (size_t i = 0; i < 3; ++i) {
+        const char c = argument[i];
+        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        if (lower != "all"[i])
+            return false;
+    }
+    return true;
+}
+
+// Assembles one shader into its header; returns whether it succeeded.
+bool processShader(const std::string& name, zrShaderCompiler& compiler, std::ostream& out, std::ostream& err) {
+    const std::string baseName = shaderBaseName(name);
+    const std::string inputPath = fmt::format("ShaderSrc/{}.inl", baseName);
+    const std::string outputPath = fmt::format("{}.h", baseName);
+    out << fmt::format("Processing {} into {}\n", name, outputPath);
+
+    qmUNIXStream output;
+    if (!output.OpenFile(outputPath, "wb")) {
+        reportFramed(err, fmt::format("Error opening file {} for output\n", outputPath));
+        return false;
+    }
+    qmUNIXStream input;
+    if (!input.OpenFile(inputPath, "r")) {
+        reportFramed(err, fmt::format("Error opening file {} for input\n", inputPath));
+        return false;  // the output file stays behind, empty
+    }
+
+    try {
+        // Text-mode reading may deliver fewer bytes than the file holds; the
+        // assembler still gets the whole zero-filled buffer.
+        const uint32_t length = input.GetSize();
+        std::vector<char> source(length, '\0');
+        if (length != 0)
+            input.ReadBytes(length, source.data());
+
+        zrAssembleResult assembled = compiler.Assemble(source.data(), source.size());
+        if (assembled.result.isFailure())
+            throw zrDXShaderError(fmt::format("Error compiling shader: {}\n{}\n", assembled.result,
+                                              assembled.message.value_or("Unspecified")));
+
+        const std::string header = formatShaderHeader(baseName, inputPath, assembled.code.bytes());
+        output.WriteBytes(static_cast<uint32_t>(header.size()), header.data());
+    } catch (const zrDXShaderError& error) {
+        reportFramed(err, error.message);
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+std::string shaderBaseName(std::string_view name) {
+    auto separator = name.rfind('/');
+    if (separator == std::string_view::npos)
+        separator = name.rfind('\\');
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || (separator != std::string_view::npos && dot < separator))
+        return std::string(name);
+    return std::string(name.substr(0, dot));
+}
+
+int runShaderAssembler(const std::vector<std::string>& arguments, const zrShaderCompilerFactory& openCompiler,
+                       std::ostream& out, std::ostream& err) {
+    if (arguments.size() < 2) {
+        out << fmt::format("{} <file0> <file1> ...\n", arguments.empty() ? "" : arguments[0]);
+        return kShaderRunSucceeded;
+    }
+
+    std::vector<std::string> shaders;
+    if (isAllKeyword(arguments[1]))
+        shaders.assign(kBuiltInShaderNames.begin(), kBuiltInShaderNames.end());
+    else
+        shaders.assign(arguments.begin() + 1, arguments.end());
+
+    std::unique_ptr<zrShaderCompiler> compiler;
+    try {
+        compiler = openCompiler();
+    } catch (const zrDXShaderError& error) {
+        err << error.message << "\n";
+        return kShaderRunNoAssembler;
+    }
+
+    bool anyFailed = false;
+    for (const std::string& shader : shaders)
+        anyFailed |= !processShader(shader, *compiler, out, err);
+    return anyFailed ? kShaderRunHadFailures : kShaderRunSucceeded;
+}
