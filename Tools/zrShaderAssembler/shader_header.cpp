@@ -15,11 +15,12 @@ constexpr std::string_view kBanner =
 
 std::string formatShaderHeader(std::string_view baseName, std::string_view sourcePath,
                                std::span<const uint8_t> byteCode) {
-    std::string text(kBanner);
-    text += "\n";
+    fmt::memory_buffer text;
+    text.append(kBanner);
+    text.push_back('\n');
     fmt::format_to(std::back_inserter(text), "#ifndef {}_inc\n", baseName);
     fmt::format_to(std::back_inserter(text), "#define {}_inc\n", baseName);
-    text += "\n";
+    text.push_back('\n');
     fmt::format_to(std::back_inserter(text), "static const uint8_t {}Codes[] = {{\n", baseName);
     for (size_t offset = 0; offset < byteCode.size(); offset += 4) {
         uint8_t row[4] = {};
@@ -28,12 +29,12 @@ std::string formatShaderHeader(std::string_view baseName, std::string_view sourc
         fmt::format_to(std::back_inserter(text), "    0x{:02x}, 0x{:02x}, 0x{:02x}, 0x{:02x},\n", row[0], row[1],
                        row[2], row[3]);
     }
-    text += "};\n\n";
+    text.append(std::string_view("};\n\n"));
     fmt::format_to(std::back_inserter(text),
                    "static const zrShaderDecl {}Decl(\"{}\", {}, sizeof({}Codes), {}Codes);\n\n", baseName,
                    sourcePath, baseName, baseName, baseName);
     fmt::format_to(std::back_inserter(text), "static const zrShaderRegister {}Register(&{}Decl);\n\n", baseName,
                    baseName);
     fmt::format_to(std::back_inserter(text), "#endif // {}_inc\n", baseName);
-    return text;
+    return fmt::to_string(text);
 }
