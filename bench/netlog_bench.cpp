@@ -4,9 +4,12 @@
 
 #include "capture/log_file.h"
 #include "capture/message_queues.h"
+#include "capture/zrnetlog_gui.h"
 #include "testing/sample_traffic.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
@@ -99,6 +102,40 @@ void BM_DecodeGame(benchmark::State& state) { decodeProtocol(state, 2); }
 BENCHMARK(BM_DecodeGateKeeper)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_DecodeAuth)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_DecodeGame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// What a user waits for: a generated GateKeeper log loaded through the window's
+// loader, decoded and shown (window on the offscreen platform).
+void BM_WindowLoadGateKeeperLog(benchmark::State& state) {
+    std::FILE* file = sampleLog(0);
+    std::fseek(file, 0, SEEK_END);
+    const long bytes = std::ftell(file);
+    std::rewind(file);
+    const QString path = QDir::temp().filePath(QStringLiteral("zr-bench-GateKeeper.log"));
+    {
+        QFile copy(path);
+        copy.open(QIODevice::WriteOnly);
+        std::vector<char> buffer(1 << 20);
+        for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0;) copy.write(buffer.data(), qint64(got));
+    }
+    int64_t messages = 0;
+    for (auto _ : state) {
+        auto window = std::make_unique<zrNetLogGUI>();
+        window->setProgressDelay(1000000000);
+        window->setFileChooser([&](QWidget*, const QString&) { return path; });
+        window->show();
+        window->onLoadGate();
+        QCoreApplication::processEvents();
+        messages = window->tree()->topLevelItemCount();
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+    QFile::remove(path);
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
+    state.counters["messages"] = double(messages);
+    state.counters["log_MB"] = double(bytes) / 1e6;
+}
+BENCHMARK(BM_WindowLoadGateKeeperLog)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 
