@@ -1,0 +1,837 @@
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "d3d9asm.h"
+#include "lexer.h"
+#include "preprocessor.h"
+#include "tables.h"
+
+namespace d3d9asm {
+namespace {
+
+constexpr uint32_t kEndToken = 0x0000ffff;
+constexpr uint32_t kIdentitySwizzle = 0xe4;
+
+// Source modifiers of the byte code, with the names D3DAssemble reports.
+enum SrcMod : uint32_t {
+    kModNone, kModNeg, kModBias, kModBiasNeg, kModSign, kModSignNeg, kModComp, kModX2, kModX2Neg,
+    kModDz, kModDw, kModAbs, kModAbsNeg, kModNot,
+};
+constexpr const char* kSrcModNames[] = {
+    "BWRITERSPSM_NONE", "BWRITERSPSM_NEG", "BWRITERSPSM_BIAS", "BWRITERSPSM_BIASNEG", "BWRITERSPSM_SIGN",
+    "BWRITERSPSM_SIGNNEG", "BWRITERSPSM_COMP", "BWRITERSPSM_X2", "BWRITERSPSM_X2NEG", "BWRITERSPSM_DZ",
+    "BWRITERSPSM_DW", "BWRITERSPSM_ABS", "BWRITERSPSM_ABSNEG", "BWRITERSPSM_NOT",
+};
+
+struct NamedValue {
+    std::string_view name;
+    uint32_t value;
+};
+constexpr NamedValue kShiftNames[] = {{"_x2", 1}, {"_x4", 2}, {"_x8", 3}, {"_d8", 13}, {"_d4", 14}, {"_d2", 15}};
+constexpr NamedValue kDestModNames[] = {{"_sat", 1}, {"_pp", 2}, {"_centroid", 4}};
+constexpr NamedValue kComparisonNames[] = {{"_gt", 1}, {"_eq", 2}, {"_ge", 3}, {"_lt", 4}, {"_ne", 5}, {"_le", 6}};
+constexpr NamedValue kSamplerTypeNames[] = {{"_2d", 2}, {"_cube", 3}, {"_volume", 4}};
+constexpr NamedValue kUsageNames[] = {
+    {"_position", 0}, {"_blendweight", 1}, {"_blendindices", 2}, {"_normal", 3}, {"_psize", 4},
+    {"_texcoord", 5}, {"_tangent", 6}, {"_binormal", 7}, {"_tessfactor", 8}, {"_positiont", 9},
+    {"_color", 10}, {"_fog", 11}, {"_depth", 12}, {"_sample", 13},
+};
+
+std::optional<uint32_t> lookup(std::span<const NamedValue> table, std::string_view name) {
+    for (const auto& entry : table)
+        if (entry.name == name) return entry.value;
+    return std::nullopt;
+}
+
+// Per-model register limits: {type, sources, destinations}.
+struct ModelInfo {
+    Model model;
+    const char* sourceName;  // how the model is named in "Source register" errors
+    const char* destName;    // and in "Destination register" errors
+    std::span<const RegisterLimit> limits;
+};
+
+constexpr uint32_t kUnlimited = 0xffffffffu;
+constexpr RegisterLimit kVs1Limits[] = {
+    {kTemp, 12, 12}, {kInput, 16, 16}, {kConst, kUnlimited, 0}, {kAddr, 1, 1}, {kRastOut, 0, 3},
+    {kAttrOut, 0, 2}, {kTexCrdOut, 0, 8},
+};
+constexpr RegisterLimit kVs20Limits[] = {
+    {kTemp, 12, 12}, {kInput, 16, 16}, {kConst, kUnlimited, 0}, {kAddr, 1, 1}, {kRastOut, 0, 3},
+    {kAttrOut, 0, 2}, {kTexCrdOut, 0, 8}, {kConstInt, 16, 0}, {kConstBool, 16, 0}, {kLoop, 1, 0},
+    {kLabel, 2048, 0},
+};
+constexpr RegisterLimit kVs2xLimits[] = {
+    {kTemp, 12, 12}, {kInput, 16, 16}, {kConst, kUnlimited, 0}, {kAddr, 1, 1}, {kRastOut, 0, 3},
+    {kAttrOut, 0, 2}, {kTexCrdOut, 0, 8}, {kConstInt, 16, 0}, {kConstBool, 16, 0}, {kLoop, 1, 0},
+    {kLabel, 2048, 0}, {kPredicate, 1, 1},
+};
+constexpr RegisterLimit kVs30Limits[] = {
+    {kTemp, 32, 32}, {kInput, 16, 16}, {kConst, kUnlimited, 0}, {kAddr, 1, 1}, {kOutput, 0, 12},
+    {kSampler, 4, 0}, {kConstInt, 16, 0}, {kConstBool, 16, 0}, {kLoop, 1, 0}, {kLabel, 2048, 0},
+    {kPredicate, 1, 1},
+};
+constexpr RegisterLimit kPs13Limits[] = {{kTemp, 2, 2}, {kInput, 2, 2}, {kConst, 8, 0}, {kTexture, 4, 4}};
+constexpr RegisterLimit kPs14Limits[] = {{kTemp, 6, 6}, {kInput, 2, 2}, {kConst, 8, 0}, {kTexture, 6, 6}};
+constexpr RegisterLimit kPs20Limits[] = {
+    {kTemp, 32, 32}, {kInput, 2, 2}, {kConst, 32, 0}, {kTexture, 8, 8}, {kSampler, 16, 0},
+    {kConstInt, 16, 0}, {kConstBool, 16, 0}, {kColorOut, 0, 4}, {kDepthOut, 0, 1},
+};
+constexpr RegisterLimit kPs2xLimits[] = {
+    {kTemp, 32, 32}, {kInput, 2, 2}, {kConst, 32, 0}, {kTexture, 8, 8}, {kSampler, 16, 0},
+    {kConstInt, 16, 0}, {kConstBool, 16, 0}, {kColorOut, 0, 4}, {kDepthOut, 0, 1}, {kPredicate, 1, 1},
+    {kLabel, 2048, 0},
+};
+constexpr RegisterLimit kPs30Limits[] = {
+    {kTemp, 32, 32}, {kInput, 10, 10}, {kConst, 224, 0}, {kSampler, 16, 0}, {kConstInt, 16, 0},
+    {kConstBool, 16, 0}, {kColorOut, 0, 4}, {kDepthOut, 0, 1}, {kPredicate, 1, 1}, {kLabel, 2048, 0},
+    {kMisc, 2, 0}, {kLoop, 1, 0},
+};
+
+constexpr ModelInfo kModels[] = {
+    {kVs11, "VS 1", "VS 1", kVs1Limits},
+    {kVs20, "VS 2", "VS 2.0", kVs20Limits},
+    {kVs2x, "VS 2", "VS 2.0", kVs2xLimits},
+    {kVs30, "VS 3.0", "VS 3.0", kVs30Limits},
+    {kPs11, "<== PS 1.3", "PS 1", kPs13Limits},
+    {kPs12, "<== PS 1.3", "PS 1", kPs13Limits},
+    {kPs13, "<== PS 1.3", "PS 1", kPs13Limits},
+    {kPs14, "PS 1.4", "PS 1", kPs14Limits},
+    {kPs20, "PS 2.0", "PS 2.0", kPs20Limits},
+    {kPs2x, "PS 2.x", "PS 2.x", kPs2xLimits},
+    {kPs30, "PS 3.0", "PS 3.0", kPs30Limits},
+};
+
+Model modelOf(uint32_t versionToken) {
+    bool pixel = (versionToken >> 16) == 0xffff;
+    uint32_t version = versionToken & 0xffff;
+    if (!pixel) {
+        if (version < 0x0200) return kVs11;
+        if (version == 0x0200) return kVs20;
+        if (version == 0x0201) return kVs2x;
+        return kVs30;
+    }
+    switch (version) {
+        case 0x0100:
+        case 0x0101: return kPs11;
+        case 0x0102: return kPs12;
+        case 0x0103: return kPs13;
+        case 0x0104: return kPs14;
+        case 0x0200: return kPs20;
+        case 0x0201: return kPs2x;
+        default: return kPs30;
+    }
+}
+
+bool isPixel(Model m) { return m >= kPs11; }
+
+struct Register {
+    uint32_t type = 0;
+    uint32_t number = 0;
+    std::string name;      // spelling for messages
+    bool refused = false;  // already reported as unusable in its place
+};
+
+struct Relative {
+    bool present = false;
+    Register address;
+    uint32_t swizzle = kIdentitySwizzle;
+};
+
+struct SourceOperand {
+    Register reg;
+    Relative relative;
+    uint32_t swizzle = kIdentitySwizzle;
+    uint32_t modifier = kModNone;
+};
+
+struct DestOperand {
+    Register reg;
+    Relative relative;
+    uint32_t mask = 0xf;
+};
+
+enum class Section { Input, Output, Constant, BoolConstant, IntConstant, Sampler, Body };
+
+struct Instruction {
+    const InstructionInfo* info = nullptr;
+    uint32_t opcode = 0;
+    uint32_t control = 0;
+    bool hasDest = false;
+    DestOperand dest;
+    uint32_t destModifiers = 0;
+    uint32_t shift = 0;
+    std::vector<SourceOperand> sources;
+    bool predicated = false;
+    SourceOperand predicate;
+    bool coissue = false;
+    Section section = Section::Body;
+    std::vector<uint32_t> extra;  // def values, dcl usage token
+    bool texcoordAsMov = false;
+};
+
+size_t indexOfInstruction(std::string_view name) {
+    size_t i = 0;
+    while (kInstructions[i].name != name) ++i;
+    return i;
+}
+size_t ifcIndex() {
+    static const size_t index = indexOfInstruction("(ifc)");
+    return index;
+}
+size_t breakcIndex() {
+    static const size_t index = indexOfInstruction("(breakc)");
+    return index;
+}
+
+uint32_t encodeType(uint32_t type) { return ((type & 7) << 28) | ((type >> 3) << 11); }
+
+uint32_t encodeRegister(const Register& reg) { return 0x80000000u | encodeType(reg.type) | (reg.number & 0x7ff); }
+
+class SyntaxError {};
+
+class Assembler {
+public:
+    Assembler(std::string_view text, std::string& messages) : lexer_(text, messages), messages_(messages) {}
+
+    bool run();
+    std::vector<uint32_t> write() const;
+
+private:
+    void advance() { token_ = lexer_.next(); }
+    bool isPunct(char c) const { return token_.kind == TokenKind::Punct && token_.text[0] == c; }
+    [[noreturn]] void syntaxError() {
+        messages_ += "Line " + std::to_string(token_.line) + ": Error \"syntax error\" from bison\n";
+        throw SyntaxError{};
+    }
+    void expectPunct(char c) {
+        if (!isPunct(c)) syntaxError();
+        advance();
+    }
+    void error(int line, const std::string& text) {
+        messages_ += "Line " + std::to_string(line) + ": " + text + "\n";
+        failed_ = true;
+    }
+
+    void statement();
+    void instruction(bool coissue, std::optional<SourceOperand> predicate);
+    Register registerToken();
+    DestOperand destOperand(bool declaration = false);
+    SourceOperand sourceOperand();
+    Relative relativeAddress(uint32_t& offset);
+    uint32_t swizzleOf(std::string_view components, int line);
+    uint32_t maskOf(std::string_view components, int line);
+    double signedNumber(bool& isFloat);
+    void checkRegisters(const Instruction& ins, int line);
+    void checkModifiers(const Instruction& ins, int line);
+
+    Lexer lexer_;
+    std::string& messages_;
+    Token token_;
+    uint32_t version_ = 0;
+    Model model_ = kVs11;
+    const ModelInfo* modelInfo_ = nullptr;
+    std::vector<Instruction> instructions_;
+    bool failed_ = false;
+    bool writerRejects_ = false;
+};
+
+bool Assembler::run() {
+    try {
+        advance();
+        if (token_.kind != TokenKind::Version) syntaxError();
+        version_ = token_.value;
+        model_ = modelOf(version_);
+        modelInfo_ = &kModels[model_];
+        advance();
+        while (token_.kind != TokenKind::End) statement();
+    } catch (const SyntaxError&) {
+        return false;
+    }
+    return !failed_ && !lexer_.hadUnexpectedInput() && !writerRejects_;
+}
+
+void Assembler::statement() {
+    bool coissue = false;
+    std::optional<SourceOperand> predicate;
+    if (isPunct('+')) {
+        coissue = true;
+        advance();
+    }
+    if (isPunct('(')) {
+        advance();
+        SourceOperand p;
+        if (isPunct('!')) {
+            p.modifier = kModNot;
+            advance();
+        }
+        if (token_.kind != TokenKind::Register || token_.regType != kPredicate) syntaxError();
+        p.reg = registerToken();
+        if (isPunct('.')) {
+            advance();
+            if (token_.kind != TokenKind::Components) syntaxError();
+            std::string_view components = token_.text;
+            advance();
+            p.swizzle = swizzleOf(components, token_.line);
+        }
+        expectPunct(')');
+        predicate = p;
+    }
+    if (token_.kind != TokenKind::Mnemonic) syntaxError();
+    instruction(coissue, predicate);
+}
+
+Register Assembler::registerToken() {
+    Register reg;
+    reg.type = token_.regType;
+    reg.number = token_.value;
+    reg.name = std::string(token_.text);
+    advance();
+    return reg;
+}
+
+uint32_t Assembler::swizzleOf(std::string_view components, int line) {
+    if (components.size() > 4) {
+        error(line, "Invalid swizzle");
+        return kIdentitySwizzle;
+    }
+    uint32_t swizzle = 0;
+    uint32_t last = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        if (i < components.size()) {
+            switch (components[i]) {
+                case 'x': case 'r': last = 0; break;
+                case 'y': case 'g': last = 1; break;
+                case 'z': case 'b': last = 2; break;
+                default: last = 3; break;
+            }
+        }
+        swizzle |= last << (2 * i);
+    }
+    return swizzle;
+}
+
+uint32_t Assembler::maskOf(std::string_view components, int line) {
+    uint32_t mask = 0;
+    int previous = -1;
+    for (char c : components) {
+        int component = (c == 'x' || c == 'r') ? 0 : (c == 'y' || c == 'g') ? 1 : (c == 'z' || c == 'b') ? 2 : 3;
+        if (component <= previous) {
+            error(line, "Invalid writemask specified");
+            return 0xf;
+        }
+        previous = component;
+        mask |= 1u << component;
+    }
+    return mask;
+}
+
+// [a0.x], [a0.x + 3], [3 + a0.x], [aL], [aL + 2]; the constant offset is added
+// to the register number by the caller.
+Relative Assembler::relativeAddress(uint32_t& offset) {
+    Relative rel;
+    rel.present = true;
+    expectPunct('[');
+    auto addressRegister = [&]() {
+        if (token_.kind != TokenKind::Register || (token_.regType != kAddr && token_.regType != kLoop)) syntaxError();
+        rel.address = registerToken();
+        if (isPunct('.')) {
+            advance();
+            if (token_.kind != TokenKind::Components) syntaxError();
+            std::string_view components = token_.text;
+            advance();
+            rel.swizzle = swizzleOf(components, token_.line);
+        }
+    };
+    if (token_.kind == TokenKind::Integer) {
+        offset += static_cast<uint32_t>(token_.number);
+        advance();
+        expectPunct('+');
+        addressRegister();
+    } else {
+        addressRegister();
+        if (isPunct('+')) {
+            advance();
+            if (token_.kind != TokenKind::Integer) syntaxError();
+            offset += static_cast<uint32_t>(token_.number);
+            advance();
+        }
+    }
+    expectPunct(']');
+    return rel;
+}
+
+DestOperand Assembler::destOperand(bool declaration) {
+    DestOperand dest;
+    if (token_.kind == TokenKind::BareRegister) {
+        dest.reg.type = token_.regType;
+        dest.reg.name = std::string(token_.text);
+        advance();
+        if (!isPunct('[')) syntaxError();
+    } else if (token_.kind == TokenKind::Register) {
+        if (token_.regType == kLabel) syntaxError();
+        uint32_t type = token_.regType;
+        int line = token_.line;
+        std::string name(token_.text);
+        dest.reg = registerToken();
+        if (!declaration && (type == kConst || type == kConstInt || type == kConstBool || type == kSampler ||
+                             type == kMisc || type == kLoop))
+        {
+            error(line, "Register " + name + " is not a valid destination register");
+            dest.reg.refused = true;
+        }
+    } else {
+        syntaxError();
+    }
+    if (isPunct('[')) {
+        uint32_t offset = 0;
+        dest.relative = relativeAddress(offset);
+        dest.reg.number += offset;
+    }
+    if (isPunct('.')) {
+        advance();
+        if (token_.kind != TokenKind::Components) syntaxError();
+        std::string_view components = token_.text;
+        advance();
+        dest.mask = maskOf(components, token_.line);
+    }
+    // oFog and oPts are written whole whatever mask the source gives.
+    if (dest.reg.type == kRastOut && dest.reg.number != 0) dest.mask = 0xf;
+    return dest;
+}
+
+SourceOperand Assembler::sourceOperand() {
+    SourceOperand src;
+    bool negate = false;
+    bool complement = false;
+    bool invert = false;
+    if (isPunct('-')) {
+        negate = true;
+        advance();
+    } else if (isPunct('!')) {
+        invert = true;
+        advance();
+    } else if (token_.kind == TokenKind::Integer && token_.text == "1") {
+        advance();
+        expectPunct('-');
+        complement = true;
+    }
+    if (token_.kind == TokenKind::BareRegister) {
+        src.reg.type = token_.regType;
+        src.reg.name = std::string(token_.text);
+        advance();
+        if (!isPunct('[')) syntaxError();
+    } else if (token_.kind == TokenKind::Register) {
+        uint32_t type = token_.regType;
+        int line = token_.line;
+        std::string name(token_.text);
+        if (type == kRastOut && token_.value == 2) syntaxError();
+        src.reg = registerToken();
+        if (type == kRastOut || type == kAttrOut || type == kTexCrdOut || type == kColorOut || type == kDepthOut)
+        {
+            error(line, "Register " + name + " is not a valid source register");
+            src.reg.refused = true;
+        }
+    } else {
+        syntaxError();
+    }
+    if (isPunct('[')) {
+        uint32_t offset = 0;
+        src.relative = relativeAddress(offset);
+        src.reg.number += offset;
+    }
+    uint32_t modifier = kModNone;
+    if (token_.kind == TokenKind::Suffix) {
+        std::string_view suffix = token_.text;
+        if (suffix == "_bias") modifier = kModBias;
+        else if (suffix == "_bx2") modifier = kModSign;
+        else if (suffix == "_x2") modifier = kModX2;
+        else if (suffix == "_dz" || suffix == "_db") modifier = kModDz;
+        else if (suffix == "_dw" || suffix == "_da") modifier = kModDw;
+        else if (suffix == "_abs") modifier = kModAbs;
+        else syntaxError();
+        advance();
+    }
+    if (isPunct('.')) {
+        advance();
+        if (token_.kind != TokenKind::Components) syntaxError();
+        std::string_view components = token_.text;
+        advance();
+        src.swizzle = swizzleOf(components, token_.line);
+    }
+    if (negate) {
+        switch (modifier) {
+            case kModNone: modifier = kModNeg; break;
+            case kModBias: modifier = kModBiasNeg; break;
+            case kModSign: modifier = kModSignNeg; break;
+            case kModX2: modifier = kModX2Neg; break;
+            case kModAbs: modifier = kModAbsNeg; break;
+            default: break;
+        }
+    } else if (complement) {
+        modifier = kModComp;
+    } else if (invert) {
+        modifier = kModNot;
+    }
+    src.modifier = modifier;
+    return src;
+}
+
+double Assembler::signedNumber(bool& isFloat) {
+    bool negative = false;
+    if (isPunct('-')) {
+        negative = true;
+        advance();
+    }
+    if (token_.kind != TokenKind::Integer && token_.kind != TokenKind::Float) syntaxError();
+    isFloat = token_.kind == TokenKind::Float;
+    double value = token_.number;
+    advance();
+    return negative ? -value : value;
+}
+
+void Assembler::instruction(bool coissue, std::optional<SourceOperand> predicate) {
+    Instruction ins;
+    ins.info = &kInstructions[token_.value];
+    ins.opcode = ins.info->opcode;
+    ins.control = ins.info->control;
+    ins.coissue = coissue;
+    if (predicate) {
+        ins.predicated = true;
+        ins.predicate = *predicate;
+    }
+    Shape shape = ins.info->shape;
+    std::string_view name = ins.info->name;
+    bool dropped = false;
+    advance();
+
+    // Suffixes of the instruction name.
+    bool sawComparison = false;
+    uint32_t usage = 0, usageIndex = 0, samplerType = 0;
+    bool sawUsage = false, sawSamplerType = false;
+    while (token_.kind == TokenKind::Suffix) {
+        std::string_view suffix = token_.text;
+        if (auto shift = lookup(kShiftNames, suffix); shift && shape != Shape::Dcl) {
+            ins.shift = *shift;
+        } else if (auto mod = lookup(kDestModNames, suffix)) {
+            ins.destModifiers |= *mod;
+        } else if (auto cmp = lookup(kComparisonNames, suffix);
+                   cmp && !sawComparison && (name == "if" || name == "break" || name == "setp")) {
+            sawComparison = true;
+            ins.control = *cmp;
+            if (name == "if") ins.opcode = 0x29;
+            if (name == "break") ins.opcode = 0x2d;
+        } else if (shape == Shape::Dcl && !sawUsage && !sawSamplerType) {
+            std::string_view base = suffix;
+            while (!base.empty() && base.back() >= '0' && base.back() <= '9') base.remove_suffix(1);
+            if (auto u = lookup(kUsageNames, base)) {
+                sawUsage = true;
+                usage = *u;
+                usageIndex = token_.usageIndex;
+            } else if (auto s = lookup(kSamplerTypeNames, suffix)) {
+                sawSamplerType = true;
+                samplerType = *s;
+            } else {
+                syntaxError();
+            }
+        } else {
+            syntaxError();
+        }
+        advance();
+    }
+    if (name == "setp" && !sawComparison) syntaxError();
+    if (name == "break" && sawComparison) {
+        shape = Shape::SrcOnly;
+        ins.info = &kInstructions[breakcIndex()];
+    }
+    if (name == "if" && sawComparison) ins.info = &kInstructions[ifcIndex()];
+
+    const int sources = ins.info->sources;
+    switch (shape) {
+        case Shape::None:
+        case Shape::Phase:
+            break;
+        case Shape::DestOnly:
+            ins.hasDest = true;
+            ins.dest = destOperand();
+            break;
+        case Shape::Normal:
+        case Shape::Tex:
+        case Shape::TexCoord:
+            ins.hasDest = true;
+            ins.dest = destOperand();
+            while (isPunct(',')) {
+                advance();
+                ins.sources.push_back(sourceOperand());
+            }
+            break;
+        case Shape::SrcOnly:
+            ins.sources.push_back(sourceOperand());
+            while (isPunct(',')) {
+                advance();
+                ins.sources.push_back(sourceOperand());
+            }
+            break;
+        case Shape::Dcl: {
+            ins.hasDest = true;
+            int registerLine = token_.line;
+            if (token_.kind == TokenKind::Register && token_.regType == kMisc) syntaxError();
+            if (token_.kind == TokenKind::Register && token_.regType == kOutput && !sawUsage) syntaxError();
+            if (token_.kind == TokenKind::Register && token_.regType == kSampler && sawUsage) syntaxError();
+            ins.dest = destOperand(true);
+            if (sawSamplerType) {
+                ins.section = Section::Sampler;
+                ins.extra.push_back(0x80000000u | (samplerType << 27));
+                if (!isPixel(model_) && model_ != kVs30) {
+                    error(registerLine, "Sampler declaration unsupported in this shader version");
+                } else if (ins.dest.reg.type != kSampler) {
+                    // D3DAssemble reports this but goes on, leaving the declaration out.
+                    messages_ += "Line " + std::to_string(registerLine) +
+                                 ": Sampler declarations of input regs is not valid\n";
+                    dropped = true;
+                }
+            } else {
+                ins.extra.push_back(0x80000000u | usage | ((usageIndex & 0xf) << 16));
+                bool output = ins.dest.reg.type == kOutput && model_ == kVs30;
+                ins.section = output ? Section::Output : Section::Input;
+            }
+            break;
+        }
+        case Shape::Def: {
+            ins.hasDest = true;
+            ins.dest = destOperand(true);
+            ins.section = Section::Constant;
+            for (int i = 0; i < 4; ++i) {
+                expectPunct(',');
+                bool isFloat = false;
+                float value = static_cast<float>(signedNumber(isFloat));
+                uint32_t bits;
+                std::memcpy(&bits, &value, 4);
+                ins.extra.push_back(bits);
+            }
+            break;
+        }
+        case Shape::DefI: {
+            ins.hasDest = true;
+            ins.dest = destOperand(true);
+            ins.section = Section::IntConstant;
+            for (int i = 0; i < 4; ++i) {
+                expectPunct(',');
+                bool isFloat = false;
+                int line = token_.line;
+                float value = static_cast<float>(signedNumber(isFloat));
+                if (isFloat) {
+                    char text[64];
+                    std::snprintf(text, sizeof text, "Unexpected float %f", static_cast<double>(value));
+                    error(line, text);
+                }
+                // Values pass through single precision and a truncating
+                // conversion whose out-of-range result is 0x80000000.
+                uint32_t bits = 0x80000000u;
+                if (value >= -2147483648.0f && value < 2147483648.0f)
+                    bits = static_cast<uint32_t>(static_cast<int32_t>(value));
+                ins.extra.push_back(bits);
+            }
+            break;
+        }
+        case Shape::DefB: {
+            ins.hasDest = true;
+            ins.dest = destOperand(true);
+            ins.section = Section::BoolConstant;
+            expectPunct(',');
+            if (token_.kind == TokenKind::True) ins.extra.push_back(1);
+            else if (token_.kind == TokenKind::False) ins.extra.push_back(0);
+            else syntaxError();
+            advance();
+            break;
+        }
+    }
+
+    // The instruction is complete; D3DAssemble reports its checks at the
+    // line of the token that follows.
+    int line = token_.line;
+    int count = static_cast<int>(ins.sources.size());
+    bool arityOk = true;
+    if (shape == Shape::Normal || shape == Shape::SrcOnly) {
+        int expected = sources;
+        if (name == "sincos" && (model_ == kVs20 || model_ == kVs2x)) {
+            if (count != 3) {
+                error(line, "sincos (vs 2) has an incorrect number of source registers");
+                arityOk = false;
+            }
+        } else if (count != expected) {
+            error(line, "Wrong number of source registers");
+            arityOk = false;
+        }
+    } else if (shape == Shape::Tex) {
+        if (model_ == kPs14) {
+            if (count != 1) {
+                error(line, "texld (PS 1.4) has a wrong number of source registers");
+                arityOk = false;
+            }
+        } else if (count != 0 && count != 2) {
+            error(line, "Wrong number of source registers");
+            arityOk = false;
+        } else if (count == 2 && model_ <= kPs13) {
+            writerRejects_ = true;
+        }
+    } else if (shape == Shape::TexCoord) {
+        if (model_ == kPs14) {
+            if (count != 1) {
+                error(line, "Wrong number of source registers in texcrd instruction");
+                arityOk = false;
+            }
+        } else if (count != 0) {
+            error(line, "Source registers in texcoord instruction");
+            arityOk = false;
+        } else if (!(model_ <= kPs13 && model_ >= kPs11 && ins.dest.reg.type == kTexture)) {
+            ins.texcoordAsMov = true;
+        }
+    }
+    if (shape == Shape::Dcl && !sawSamplerType) {
+        if (sawUsage && (model_ == kPs20 || model_ == kPs2x))
+            error(line, std::string("Declaration not supported in ") + (model_ == kPs20 ? "PS 2" : "PS 2.x"));
+        else if (isPixel(model_) && model_ <= kPs14)
+            error(line, "Input declaration unsupported in this shader version");
+        else if (!isPixel(model_) && !sawUsage)
+            error(line, "Declaration needs a semantic");
+    }
+    if (arityOk) {
+        checkRegisters(ins, line);
+        checkModifiers(ins, line);
+    }
+    if (!(ins.info->models & bit(model_))) writerRejects_ = true;
+    // ps_1_4 writes a copy from a texture coordinate register as texcrd.
+    // ps_1_4 treats texcrd and mov alike and writes texcrd exactly when the
+    // source is a texture coordinate register.
+    if (model_ == kPs14 && (ins.opcode == 0x01 || ins.opcode == 0x40) && ins.sources.size() == 1)
+        ins.opcode = ins.sources[0].reg.type == kTexture ? 0x40 : 0x01;
+    if (!dropped) instructions_.push_back(std::move(ins));
+}
+
+void Assembler::checkRegisters(const Instruction& ins, int line) {
+    auto limitOf = [&](uint32_t type, bool dest) -> uint32_t {
+        for (const auto& limit : modelInfo_->limits)
+            if (limit.type == type) return dest ? limit.destCount : limit.sourceCount;
+        return 0;
+    };
+    Shape shape = ins.info->shape;
+    if (ins.hasDest && shape != Shape::Def && shape != Shape::DefI && shape != Shape::DefB && shape != Shape::Dcl) {
+        const Register& reg = ins.dest.reg;
+        if (!reg.refused && reg.number >= limitOf(reg.type, true))
+            error(line, "Destination register " + reg.name + " not supported in " + modelInfo_->destName);
+    }
+    for (const auto& src : ins.sources) {
+        const Register& reg = src.reg;
+        if (!reg.refused && reg.number >= limitOf(reg.type, false))
+            error(line, "Source register " + reg.name + " not supported in " + modelInfo_->sourceName);
+    }
+}
+
+void Assembler::checkModifiers(const Instruction& ins, int line) {
+    for (const auto& src : ins.sources) {
+        uint32_t mod = src.modifier;
+        bool allowed;
+        if (isPixel(model_) && model_ <= kPs14) allowed = mod <= kModDw;
+        else if (mod == kModNot) allowed = true;
+        else allowed = mod == kModNone || mod == kModNeg || ((mod == kModAbs || mod == kModAbsNeg) && (model_ == kVs30 || model_ == kPs30));
+        if (!allowed)
+            error(line, std::string("Source modifier ") + kSrcModNames[mod] + " not supported in this shader version");
+    }
+}
+
+std::vector<uint32_t> Assembler::write() const {
+    const bool lengths = (version_ & 0xffff) >= 0x0200;
+    const bool relativeTokens = lengths;
+    std::vector<uint32_t> out;
+    out.push_back(version_);
+    auto sourceToken = [&](const SourceOperand& src, std::vector<uint32_t>& body) {
+        uint32_t token = encodeRegister(src.reg) | ((src.swizzle & 0xff) << 16) | ((src.modifier & 0xf) << 24);
+        if (src.relative.present) token |= 0x2000;
+        body.push_back(token);
+        if (src.relative.present && relativeTokens)
+            body.push_back(encodeRegister(src.relative.address) | ((src.relative.swizzle & 0xff) << 16));
+    };
+    auto destToken = [&](const Instruction& ins, std::vector<uint32_t>& body) {
+        const DestOperand& d = ins.dest;
+        uint32_t token = encodeRegister(d.reg) | ((d.mask & 0xf) << 16) | ((ins.destModifiers & 0xf) << 20) |
+                         ((ins.shift & 0xf) << 24);
+        if (d.relative.present) token |= 0x2000;
+        body.push_back(token);
+        if (d.relative.present && relativeTokens)
+            body.push_back(encodeRegister(d.relative.address) | ((d.relative.swizzle & 0xff) << 16));
+    };
+    auto emit = [&](const Instruction& ins) {
+        std::vector<uint32_t> body;
+        uint32_t opcode = ins.opcode;
+        if (ins.texcoordAsMov && ins.opcode == 0x40) {
+            // texcoord outside ps_1_1..1_3 (or with a non-texture destination)
+            // becomes a saturated copy of the destination register onto itself.
+            opcode = 0x01;
+            const DestOperand& d = ins.dest;
+            body.push_back(encodeRegister(d.reg) | ((d.mask & 0xf) << 16) | (1u << 20));
+            body.push_back(encodeRegister(d.reg) | ((d.mask & 0xf) << 16));
+        } else {
+            const Shape shape = ins.info->shape;
+            if (shape == Shape::Dcl) body.push_back(ins.extra[0]);
+            if (ins.hasDest) destToken(ins, body);
+            if (ins.predicated) sourceToken(ins.predicate, body);
+            for (const auto& src : ins.sources) sourceToken(src, body);
+            if (shape == Shape::Def || shape == Shape::DefI || shape == Shape::DefB)
+                body.insert(body.end(), ins.extra.begin(), ins.extra.end());
+        }
+        uint32_t token = opcode | ((ins.control & 0xff) << 16);
+        if (opcode == 0xfffd) token = 0xfffd;
+        if (lengths && opcode != 0xfffd) token |= static_cast<uint32_t>(body.size() & 0xf) << 24;
+        if (ins.predicated) token |= 0x10000000u;
+        if (ins.coissue) token |= 0x40000000u;
+        out.push_back(token);
+        out.insert(out.end(), body.begin(), body.end());
+    };
+    // D3DAssemble gathers declarations and constants ahead of the code; pixel
+    // shaders 2.0 and 2.x put their samplers before the constants.
+    static constexpr Section kOrder[] = {Section::Input, Section::Output, Section::Constant, Section::BoolConstant,
+                                         Section::IntConstant, Section::Sampler, Section::Body};
+    static constexpr Section kPs2Order[] = {Section::Input, Section::Output, Section::Sampler, Section::Constant,
+                                            Section::BoolConstant, Section::IntConstant, Section::Body};
+    bool ps2 = model_ == kPs20 || model_ == kPs2x;
+    for (Section section : ps2 ? std::span<const Section>(kPs2Order) : std::span<const Section>(kOrder))
+        for (const auto& ins : instructions_)
+            if (ins.section == section) emit(ins);
+    out.push_back(kEndToken);
+    return out;
+}
+
+}  // namespace
+
+Result assemble(std::string_view source) {
+    Result result;
+    PreprocessResult pre = preprocess(source);
+    if (!pre.ok) {
+        result.hresult = kPreprocessorFailure;
+        result.message = std::move(pre.messages);
+        return result;
+    }
+    std::string messages;
+    Assembler assembler(pre.text, messages);
+    bool ok = assembler.run();
+    if (!ok) {
+        result.hresult = kInvalidSource;
+        result.message = pre.messages + messages;
+        return result;
+    }
+    std::vector<uint32_t> tokens = assembler.write();
+    result.ok = true;
+    result.message = pre.messages + messages;
+    result.code.resize(tokens.size() * 4);
+    for (size_t i = 0; i < tokens.size(); ++i)
+        for (int b = 0; b < 4; ++b) result.code[i * 4 + b] = static_cast<uint8_t>(tokens[i] >> (8 * b));
+    return result;
+}
+
+}  // namespace d3d9asm

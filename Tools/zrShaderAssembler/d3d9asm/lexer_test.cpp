@@ -1,0 +1,57 @@
+#include "lexer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace d3d9asm {
+namespace {
+
+std::vector<std::string> spellings(std::string_view text, std::string& messages) {
+    Lexer lexer(text, messages);
+    std::vector<std::string> out;
+    for (Token t = lexer.next(); t.kind != TokenKind::End; t = lexer.next()) out.emplace_back(t.text);
+    return out;
+}
+
+struct LexCase {
+    const char* text;
+    std::vector<std::string> tokens;
+    const char* messages;
+};
+
+TEST(Lexer, LongestSpellingWinsAndStrayCharactersAreReported) {
+    const LexCase cases[] = {
+        {"mova a0.x, r1", {"mova", "a0", ".", "x", ",", "r1"}, ""},
+        {"mov_sat_pp r0, -r1_bx2.xyzw", {"mov", "_sat", "_pp", "r0", ",", "-", "r1", "_bx2", ".", "xyzw"}, ""},
+        {"c[a0.x + 3]", {"c", "[", "a0", ".", "x", "+", "3", "]"}, ""},
+        {"dcl_texcoord12 v3", {"dcl", "_texcoord12", "v3"}, ""},
+        {"def c0, 1.5f, .5, 2f, 1.", {"def", "c0", ",", "1.5f", ",", ".5", ",", "2f", ",", "1."}, ""},
+        {"texm3x2pad t1, t0", {"texm3x2pad", "t1", ",", "t0"}, ""},
+        {"vs.2.x ps_1_4", {"vs.2.x", "ps_1_4"}, ""},
+        {"foo", {"o", "o"}, "Line 1: Unexpected input f\n"},
+        {"a\r\nb\rc", {"a", "b", "c"}, "Line 2: Unexpected input \r\n"},
+        {"mov ; all, of, this\n// and this\nr0", {"mov", "r0"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string messages;
+        EXPECT_EQ(spellings(c.text, messages), c.tokens);
+        EXPECT_EQ(messages, c.messages);
+    }
+}
+
+TEST(Lexer, CountsLinesOfBothLineEndStyles) {
+    std::string messages;
+    Lexer lexer("a\nb\r\nc\n\n", messages);
+    EXPECT_EQ(lexer.next().line, 1);
+    EXPECT_EQ(lexer.next().line, 2);
+    EXPECT_EQ(lexer.next().line, 3);
+    Token end = lexer.next();
+    EXPECT_EQ(end.kind, TokenKind::End);
+    EXPECT_EQ(end.line, 5);
+}
+
+}  // namespace
+}  // namespace d3d9asm

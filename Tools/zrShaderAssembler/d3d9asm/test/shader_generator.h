@@ -1,0 +1,39 @@
+#pragma once
+// Writes random Direct3D 9 assembly shaders that D3DAssemble accepts, for the
+// differential test and the benchmark: random instructions of a model with
+// random registers, write masks, swizzles and modifiers that it allows.
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace d3d9asm::testing {
+
+// The models in the generator's order, by their version spelling.
+extern const std::vector<std::string_view> kGeneratedModels;
+
+class ShaderGenerator {
+public:
+    explicit ShaderGenerator(uint64_t seed) : random_(seed) {}
+
+    // One shader of the model ("vs_2_0", ...), with about `instructions` lines.
+    std::string generate(std::string_view model, int instructions);
+
+private:
+    struct Context;
+    int pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random_); }
+    bool chance(int percent) { return pick(100) < percent; }
+    std::string mask();
+    std::string swizzle();
+    std::string number();
+    std::string source(Context& c, bool allowRelative = true);
+    std::string dest(Context& c);
+    std::string instruction(Context& c);
+    std::string declarations(Context& c);
+
+    std::mt19937_64 random_;
+};
+
+}  // namespace d3d9asm::testing
