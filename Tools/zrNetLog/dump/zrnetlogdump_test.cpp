@@ -1,5 +1,7 @@
 // Runs the real zrNetLogDump program on log files written for the test.
 #include "capture/log_file.h"
+#include "testing/auth_payload.h"
+#include "testing/payload_builder.h"
 
 #include <QDir>
 #include <QProcess>
@@ -105,6 +107,45 @@ TEST_F(ZrNetLogDump, UsageErrorsExitTwo) {
                   std::string::npos);
         EXPECT_EQ(run.out, "");
     }
+}
+
+// Both Auth queues in the drain's order, a vault node inside a reply, a line
+// break in a client text, and an invalid identifier that drops the rest of
+// its queue.
+TEST_F(ZrNetLogDump, DecodesAnAuthLog) {
+    const QString log = writeLog(
+        "Auth.log",
+        {{0, PayloadBuilder().u16(1).u32(901)},
+         {1, PayloadBuilder().u16(4098).u32(8).u32(1).u32(0x11)},
+         {1, PayloadBuilder().u16(24).u32(3).u32(0).u32(34).u64(0x100080).u32(22).bytes(sizedWideString(u"Ae'gura"))},
+         {0, PayloadBuilder().u16(44).netString("line 1\nline 2")},
+         {1, PayloadBuilder().u16(44)},
+         {1, PayloadBuilder().u16(3).u32(5)}});
+    const DumpRun run = runDump({log});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out,
+              "00001.001 --> Cli2Auth_ClientRegisterRequest\n"
+              "  Build ID: 901\n"
+              "00001.004 --> Cli2Auth_LogStackDump\n"
+              "  line 1\\nline 2\n"
+              "00001.002 <-- Auth2Cli_ServerCaps\n"
+              "  kCapsScoreLeaderBoards\n"
+              "  kCapsGameMgrMarker\n"
+              "00001.003 <-- Auth2Cli_VaultNodeFetched\n"
+              "  Trans ID: 3\n"
+              "  Result: kNetSuccess\n"
+              "  Node\n"
+              "    Node Type: Folder\n"
+              "    String64_1: Ae'gura\n"
+              "00001.005 <-- Invalid Auth2Cli message (44)\n");
+    EXPECT_EQ(run.err, "Invalid Auth2Cli message (44)\n");
+
+    const DumpRun json = runDump({"--json", "--protocol", "auth", log});
+    EXPECT_EQ(json.exitCode, 0);
+    EXPECT_NE(json.out.find("{\"text\":\"00001.002 <-- Auth2Cli_ServerCaps\",\"fg\":\"#0000ff\","), std::string::npos);
+    EXPECT_NE(json.out.find("{\"text\":\"00001.005 <-- Invalid Auth2Cli message (44)\","
+                            "\"fg\":\"#ff0000\",\"bold\":true}"),
+              std::string::npos);
 }
 
 }  // namespace

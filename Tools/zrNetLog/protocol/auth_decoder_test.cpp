@@ -4,6 +4,7 @@
 #include "testing/auth_payload.h"
 #include "testing/decode_harness.h"
 #include "testing/payload_builder.h"
+#include "testing/sample_traffic.h"
 
 #include <gtest/gtest.h>
 
@@ -420,6 +421,23 @@ TEST(AuthDecoder, TablesHoldExactlyTheValidIdentifiers) {
     for (const auto& table : {authProtocol().clientToServer, authProtocol().serverToClient})
         EXPECT_TRUE(std::is_sorted(table.begin(), table.end(),
                                    [](const MessageSpec& a, const MessageSpec& b) { return a.id <= b.id; }));
+}
+
+// The sample traffic feeds the benchmarks and the stand-in client; it is only
+// a fair sample if every message of both directions occurs in it.
+TEST(AuthDecoder, SampleTrafficHoldsEveryMessage) {
+    std::set<std::string> expected;
+    for (const auto& [table, arrow] : {std::pair{authProtocol().clientToServer, " --> "},
+                                       std::pair{authProtocol().serverToClient, " <-- "}})
+        for (const MessageSpec& message : table) expected.insert(arrow + std::string(message.name));
+    MessageQueues queues;
+    for (LogRecord& record : sampleRecords(1, 400, 5)) queues.push(std::move(record));
+    QTreeWidget tree;
+    queues.drain(&tree);
+    std::set<std::string> seen;
+    for (int i = 0; i < tree.topLevelItemCount(); ++i)
+        seen.insert(tree.topLevelItem(i)->text(0).mid(9).toStdString());
+    EXPECT_EQ(seen, expected);
 }
 
 TEST(AuthDecoder, TopNodeCarriesTheTimeText) {

@@ -49,8 +49,9 @@ TEST(VaultNode, DecodesPresentFieldsInBitOrder) {
              .bytes({0x04, 0, 0, 0}).bytes(wideUnits(u"pq")), 28,
          "  String64_1: x\n"
          "  String64_2: p\n"},
-        {"embedded zero units stay", PayloadBuilder().u32(24).u64(0x10000000).u32(8).bytes(wideUnits({u"a\0b", 3})).u16(0),
-         24, std::string("  Text_1: a\0b\n", 14)},
+        {"embedded zero units stay",
+         PayloadBuilder().u32(24).u64(0x10000000).u32(8).bytes(wideUnits({u"a\0b", 3})).u16(0), 24,
+         std::string("  Text_1: a\0b\n", 14)},
         {"blob of 3 bytes", PayloadBuilder().u32(19).u64(0x40000000).u32(3).bytes({1, 2, 3}), 19,
          "  Blob_1: 3 bytes\n"},
         {"empty blob", PayloadBuilder().u32(16).u64(0x80000000).u32(0), 16, "  Blob_2: 0 bytes\n"},
