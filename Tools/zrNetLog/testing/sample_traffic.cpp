@@ -43,7 +43,7 @@ std::vector<SampleMessage> sampleGateKeeperExchange(std::mt19937& random) {
 }
 
 SampleExchange sampleExchangeFor(int protocolIndex) {
-    static constexpr SampleExchange kExchanges[] = {sampleGateKeeperExchange, sampleAuthExchange, nullptr};
+    static constexpr SampleExchange kExchanges[] = {sampleGateKeeperExchange, sampleAuthExchange, sampleGameExchange};
     if (protocolIndex < 0 || protocolIndex >= int(std::size(kExchanges))) return nullptr;
     return kExchanges[protocolIndex];
 }

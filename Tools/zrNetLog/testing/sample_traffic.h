@@ -19,6 +19,7 @@ using SampleExchange = std::vector<SampleMessage> (*)(std::mt19937& random);
 // One exchange of a protocol (a request and its reply, and the like).
 std::vector<SampleMessage> sampleGateKeeperExchange(std::mt19937& random);
 std::vector<SampleMessage> sampleAuthExchange(std::mt19937& random);
+std::vector<SampleMessage> sampleGameExchange(std::mt19937& random);
 
 // The exchange maker of a protocol index; nullptr while there is none.
 SampleExchange sampleExchangeFor(int protocolIndex);

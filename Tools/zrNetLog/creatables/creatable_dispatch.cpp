@@ -1,0 +1,122 @@
+#include "creatables/creatable_dispatch.h"
+
+#include "capture/debug_channel.h"
+#include "creatables/class_names.h"
+#include "creatables/creatable_fields.h"
+#include "creatables/general_messages.h"
+#include "creatables/substream.h"
+#include "protocol/display_nodes.h"
+#include "protocol/payload_readers.h"
+
+#include <algorithm>
+
+namespace {
+
+void decodeNoFields(QTreeWidgetItem*, ChunkQueue&) {}
+
+constexpr CreatableDecoder kCreatableDecoders[] = {
+    {0x26F, nullptr, decodeServerReplyMsg},
+    {0x2ED, nullptr, decodeNotifyMsg},
+    {0x300, nullptr, decodeLinkEffectsTriggerMsg},
+    {0x363, nullptr, decodeInputIfaceMgrMsg},
+    {0x364, nullptr, decodeKIMsg},
+    {0x36C, nullptr, decodeNoFields},   // zrAvSeekTask
+    {0x36E, nullptr, decodeNoFields},   // zrAvOneShotTask
+    {0x390, nullptr, decodeNoFields},   // zrAvTaskSeek
+};
+
+static_assert(std::adjacent_find(std::begin(kCreatableDecoders), std::end(kCreatableDecoders),
+                                 [](const CreatableDecoder& a, const CreatableDecoder& b) {
+                                     return a.classId >= b.classId;
+                                 }) == std::end(kCreatableDecoders),
+              "class ids must ascend without duplicates");
+
+const CreatableDecoder* findDecoder(uint16_t classId) {
+    const auto found = std::lower_bound(std::begin(kCreatableDecoders), std::end(kCreatableDecoders), classId,
+                                        [](const CreatableDecoder& entry, uint16_t id) { return entry.classId < id; });
+    return found != std::end(kCreatableDecoders) && found->classId == classId ? &*found : nullptr;
+}
+
+// Counts the creatables being decoded on this thread, outermost first.
+thread_local int tNestingDepth = 0;
+
+class NestingLevel {
+public:
+    NestingLevel() {
+        if (tNestingDepth >= kMaxCreatableNesting) throw DecodeError("Creatable nesting too deep");
+        ++tNestingDepth;
+    }
+    ~NestingLevel() { --tNestingDepth; }
+    NestingLevel(const NestingLevel&) = delete;
+    NestingLevel& operator=(const NestingLevel&) = delete;
+};
+
+// The object's name without a debug line, for titling a node whose object
+// ended in an error (its name has already been looked up or will not be).
+QString quietObjectName(uint16_t classId) {
+    if (classId == kNullClassId) return QStringLiteral("(NULL)");
+    const char* name = findClassName(classId);
+    return name ? QString::fromLatin1(name) : unknownClassIdText(classId);
+}
+
+// Shows an object of a class without a decoder and moves the reader past it
+// where that can be done.
+QString skipUnsupported(QTreeWidgetItem* node, ChunkQueue& queue, uint64_t size, uint16_t classId) {
+    const QString text = fillText("Unsupported creatable (%1)", hexText(classId, 4));
+    markPathBad(addNode(node, text));
+    debugChannel((text + QLatin1Char('\n')).toStdString());
+    // A size of 1 cannot even hold the class id; it is as good as unknown.
+    if (size >= 2) {
+        queue.skip(size - 2);
+    } else if (Substream::holds(queue)) {
+        queue.clear();
+    } else {
+        classIdName(classId);   // the lookup and its debug line, as for any object
+        throw UnskippableCreatable(text.toStdString());
+    }
+    return classIdName(classId);
+}
+
+QString decodeClass(QTreeWidgetItem* node, ChunkQueue& queue, uint64_t size, uint16_t classId) {
+    if (classId == kNullClassId) return QStringLiteral("(NULL)");
+    const CreatableDecoder* decoder = findDecoder(classId);
+    if (decoder == nullptr) return skipUnsupported(node, queue, size, classId);
+    decoder->decode(decoder->heading ? addNode(node, QString::fromLatin1(decoder->heading)) : node, queue);
+    return classIdName(classId);
+}
+
+}  // namespace
+
+std::span<const CreatableDecoder> creatableDecoders() { return kCreatableDecoders; }
+
+QString decodeCreatable(QTreeWidgetItem* node, ChunkQueue& queue, uint64_t size) {
+    const NestingLevel level;
+    return decodeClass(node, queue, size, readUInt16(queue));
+}
+
+QString decodeNestedCreatable(QTreeWidgetItem* parent, ChunkQueue& queue, uint64_t size, const CreatableTitle& title) {
+    const NestingLevel level;
+    const uint16_t classId = readUInt16(queue);
+    QTreeWidgetItem* node = addNode(parent, QString());
+    QString name;
+    try {
+        name = decodeClass(node, queue, size, classId);
+    } catch (const DecodeError&) {
+        node->setText(0, title(quietObjectName(classId)));
+        throw;
+    }
+    node->setText(0, title(name));
+    return name;
+}
+
+QString decodeNestedCreatable(QTreeWidgetItem* parent, ChunkQueue& queue, const char* label) {
+    return decodeNestedCreatable(parent, queue, 0, [label](const QString& name) { return fillText(label, name); });
+}
+
+void fieldCreatable(ChunkQueue& queue, QTreeWidgetItem* parent, const char* label) {
+    decodeNestedCreatable(parent, queue, label);
+}
+
+void fieldOptionalCreatable(ChunkQueue& queue, QTreeWidgetItem* parent, const char* label) {
+    if (readUInt8(queue) != 0) decodeNestedCreatable(parent, queue, label);
+}

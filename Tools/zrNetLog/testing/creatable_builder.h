@@ -1,0 +1,80 @@
+#pragma once
+
+// Wire records of the creatables, built for tests, benchmarks and sample
+// traffic on top of PayloadBuilder.
+
+#include "testing/payload_builder.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ObjectIdRecord {
+    uint8_t contents = 0;          // bit 0 clone ids, bit 1 load mask
+    uint32_t location = 0x00010020;
+    uint16_t locationFlags = 0;
+    uint8_t loadMask = 0;
+    uint16_t classId = 0x001;
+    uint32_t number = 1;
+    std::string name = "Object";
+    uint32_t cloneId = 0;
+    uint32_t clonePlayerId = 0;
+};
+
+inline PayloadBuilder& appendObjectId(PayloadBuilder& out, const ObjectIdRecord& id) {
+    out.u8(id.contents).u32(id.location).u16(id.locationFlags);
+    if (id.contents & 2) out.u8(id.loadMask);
+    out.u16(id.classId).u32(id.number).safeString(id.name);
+    if (id.contents & 1) out.u32(id.cloneId).u32(id.clonePlayerId);
+    return out;
+}
+
+// A key: presence byte, then the object id when there is one.
+inline PayloadBuilder& appendKey(PayloadBuilder& out, const std::optional<ObjectIdRecord>& id) {
+    if (!id) return out.u8(0);
+    out.u8(1);
+    return appendObjectId(out, *id);
+}
+
+struct MessageHeaderRecord {
+    std::optional<ObjectIdRecord> sender;
+    std::vector<std::optional<ObjectIdRecord>> receivers;
+    double timeStamp = 0;
+    uint32_t broadcastFlags = 0;
+};
+
+inline PayloadBuilder& appendMessageHeader(PayloadBuilder& out, const MessageHeaderRecord& header) {
+    appendKey(out, header.sender);
+    out.u32(uint32_t(header.receivers.size()));
+    for (const auto& receiver : header.receivers) appendKey(out, receiver);
+    return out.f64(header.timeStamp).u32(header.broadcastFlags);
+}
+
+// The header of a message with no sender, no receivers, time 0 and no flags:
+// 1 + 4 + 8 + 4 bytes.
+inline PayloadBuilder& appendEmptyMessageHeader(PayloadBuilder& out) {
+    return appendMessageHeader(out, MessageHeaderRecord{});
+}
+
+// A safe string whose length word has its top bits clear, so that an extra
+// word follows it, and whose bytes are inverted (as the client writes them).
+inline PayloadBuilder& appendInvertedSafeString(PayloadBuilder& out, const std::string& text) {
+    out.u16(uint16_t(text.size())).u16(0);
+    for (char c : text) out.u8(uint8_t(~uint8_t(c)));
+    return out;
+}
+
+// A wide safe string of ASCII text: length word, UTF-16LE units, terminator.
+inline PayloadBuilder& appendWideSafeString(PayloadBuilder& out, const std::string& text) {
+    out.u16(uint16_t(0xF000 | text.size()));
+    for (char c : text) out.u16(uint8_t(c));
+    return out.u16(0);
+}
+
+// A counted string: uint16 byte count and the bytes.
+inline PayloadBuilder& appendCountedString(PayloadBuilder& out, const std::string& text) {
+    out.u16(uint16_t(text.size()));
+    for (char c : text) out.u8(uint8_t(c));
+    return out;
+}
