@@ -34,7 +34,8 @@ QString readSizedWideString(ChunkQueue& queue) {
     std::vector<uint8_t> bytes(2 * units);
     queue.read(bytes.data(), bytes.size());
     QString text(qsizetype(units - 1), Qt::Uninitialized);
-    for (std::size_t i = 0; i + 1 < units; ++i) text[qsizetype(i)] = QChar(unitAt(bytes, i));
+    QChar* out = text.data();
+    for (std::size_t i = 0; i + 1 < units; ++i) out[i] = QChar(unitAt(bytes, i));
     return text;
 }
 
@@ -44,7 +45,8 @@ QString readFixedWideString(ChunkQueue& queue, int units) {
     std::size_t length = 0;
     while (length + 1 < std::size_t(units) && unitAt(bytes, length) != 0) ++length;
     QString text(qsizetype(length), Qt::Uninitialized);
-    for (std::size_t i = 0; i < length; ++i) text[qsizetype(i)] = QChar(unitAt(bytes, i));
+    QChar* out = text.data();
+    for (std::size_t i = 0; i < length; ++i) out[i] = QChar(unitAt(bytes, i));
     return text;
 }
 
