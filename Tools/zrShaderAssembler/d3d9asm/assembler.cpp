@@ -133,7 +133,7 @@ bool isPixel(Model m) { return m >= kPs11; }
 struct Register {
     uint32_t type = 0;
     uint32_t number = 0;
-    std::string name;      // spelling for messages
+    std::string name;      // spelling for messages, with the number after any offset
     bool refused = false;  // already reported as unusable in its place
 };
 
@@ -141,6 +141,7 @@ struct Relative {
     bool present = false;
     Register address;
     uint32_t swizzle = kIdentitySwizzle;
+    bool swizzleGiven = false;
 };
 
 struct SourceOperand {
@@ -148,6 +149,8 @@ struct SourceOperand {
     Relative relative;
     uint32_t swizzle = kIdentitySwizzle;
     uint32_t modifier = kModNone;
+    bool negatedProjection = false;  // -r0_dz: a combination D3DAssemble refuses
+    uint32_t complementClash = 0;    // 1-r0_bx2: likewise, the modifier beside 1-
 };
 
 struct DestOperand {
@@ -189,9 +192,61 @@ size_t breakcIndex() {
     return index;
 }
 
-uint32_t encodeType(uint32_t type) { return ((type & 7) << 28) | ((type >> 3) << 11); }
+uint32_t encodeType(uint32_t type) {
+    type &= 0xff;
+    return ((type & 7) << 28) | ((type >> 3) << 11);
+}
+
+constexpr char kComponentNames[] = "xyzw";
+
+// Swizzles and masks as D3DAssemble prints them in messages: nothing for
+// the identity (or a full mask), one letter when all four agree.
+std::string swizzleText(uint32_t swizzle) {
+    if (swizzle == kIdentitySwizzle) return "";
+    uint32_t first = swizzle & 3;
+    if (swizzle == first * 0x55) return std::string(".") + kComponentNames[first];
+    std::string text = ".";
+    for (int i = 0; i < 4; ++i) text += kComponentNames[(swizzle >> (2 * i)) & 3];
+    return text;
+}
+
+std::string maskText(uint32_t mask) {
+    if (mask == 0xf) return "";
+    std::string text = ".";
+    for (int i = 0; i < 4; ++i)
+        if (mask & (1u << i)) text += kComponentNames[i];
+    return text;
+}
+
+std::string relativeText(const Relative& rel) {
+    if (!rel.present) return "";
+    std::string name = rel.address.type == kLoop ? "aL" : "a0";
+    return "[" + name + swizzleText(rel.swizzle) + "]";
+}
+
+// The register as D3DAssemble names it in its messages.
+std::string sourceText(const SourceOperand& src) {
+    static constexpr const char* kPrefixes[] = {"", "-", "", "-", "", "-", "1-", "", "-", "", "", "", "-", "!"};
+    static constexpr const char* kSuffixes[] = {"", "", "_bias", "_bias", "_bx2", "_bx2", "", "_x2", "_x2",
+                                                "_dz", "_dw", "_abs", "_abs", ""};
+    uint32_t mod = src.modifier < std::size(kPrefixes) ? src.modifier : 0;
+    return kPrefixes[mod] + src.reg.name + relativeText(src.relative) + kSuffixes[mod] + swizzleText(src.swizzle);
+}
+
+std::string destText(const DestOperand& dest) {
+    return dest.reg.name + relativeText(dest.relative) + maskText(dest.mask);
+}
 
 uint32_t encodeRegister(const Register& reg) { return 0x80000000u | encodeType(reg.type) | (reg.number & 0x7ff); }
+
+// Registers spelled with a number are named by their final number, after a
+// relative-address offset has been added.
+void nameByNumber(Register& reg) {
+    std::string prefix = reg.name;
+    while (!prefix.empty() && prefix.back() >= '0' && prefix.back() <= '9') prefix.pop_back();
+    if (prefix.size() != reg.name.size() || prefix == "c" || prefix == "v" || prefix == "o")
+        reg.name = prefix + std::to_string(reg.number);
+}
 
 class SyntaxError {};
 
@@ -337,10 +392,12 @@ Relative Assembler::relativeAddress(uint32_t& offset) {
     Relative rel;
     rel.present = true;
     expectPunct('[');
+    bool swizzled = false;
     auto addressRegister = [&]() {
         if (token_.kind != TokenKind::Register || (token_.regType != kAddr && token_.regType != kLoop)) syntaxError();
         rel.address = registerToken();
         if (isPunct('.')) {
+            swizzled = true;
             advance();
             if (token_.kind != TokenKind::Components) syntaxError();
             std::string_view components = token_.text;
@@ -348,21 +405,21 @@ Relative Assembler::relativeAddress(uint32_t& offset) {
             rel.swizzle = swizzleOf(components, token_.line);
         }
     };
-    if (token_.kind == TokenKind::Integer) {
+    // Offsets may stand before and after the address register, any number of them.
+    while (token_.kind == TokenKind::Integer) {
         offset += static_cast<uint32_t>(token_.number);
         advance();
         expectPunct('+');
-        addressRegister();
-    } else {
-        addressRegister();
-        if (isPunct('+')) {
-            advance();
-            if (token_.kind != TokenKind::Integer) syntaxError();
-            offset += static_cast<uint32_t>(token_.number);
-            advance();
-        }
+    }
+    addressRegister();
+    while (isPunct('+')) {
+        advance();
+        if (token_.kind != TokenKind::Integer) syntaxError();
+        offset += static_cast<uint32_t>(token_.number);
+        advance();
     }
     expectPunct(']');
+    rel.swizzleGiven = swizzled;
     return rel;
 }
 
@@ -392,7 +449,10 @@ DestOperand Assembler::destOperand(bool declaration) {
         uint32_t offset = 0;
         dest.relative = relativeAddress(offset);
         dest.reg.number += offset;
+        // A relatively addressed destination takes no write mask.
+        if (isPunct('.')) syntaxError();
     }
+    nameByNumber(dest.reg);
     if (isPunct('.')) {
         advance();
         if (token_.kind != TokenKind::Components) syntaxError();
@@ -432,7 +492,8 @@ SourceOperand Assembler::sourceOperand() {
         std::string name(token_.text);
         if (type == kRastOut && token_.value == 2) syntaxError();
         src.reg = registerToken();
-        if (type == kRastOut || type == kAttrOut || type == kTexCrdOut || type == kColorOut || type == kDepthOut)
+        if (type == kRastOut || type == kAttrOut || type == kTexCrdOut || type == kOutput || type == kColorOut ||
+            type == kDepthOut)
         {
             error(line, "Register " + name + " is not a valid source register");
             src.reg.refused = true;
@@ -445,14 +506,15 @@ SourceOperand Assembler::sourceOperand() {
         src.relative = relativeAddress(offset);
         src.reg.number += offset;
     }
+    nameByNumber(src.reg);
     uint32_t modifier = kModNone;
     if (token_.kind == TokenKind::Suffix) {
         std::string_view suffix = token_.text;
         if (suffix == "_bias") modifier = kModBias;
         else if (suffix == "_bx2") modifier = kModSign;
         else if (suffix == "_x2") modifier = kModX2;
-        else if (suffix == "_dz" || suffix == "_db") modifier = kModDz;
-        else if (suffix == "_dw" || suffix == "_da") modifier = kModDw;
+        else if (suffix == "_dz") modifier = kModDz;
+        else if (suffix == "_dw") modifier = kModDw;
         else if (suffix == "_abs") modifier = kModAbs;
         else syntaxError();
         advance();
@@ -471,9 +533,10 @@ SourceOperand Assembler::sourceOperand() {
             case kModSign: modifier = kModSignNeg; break;
             case kModX2: modifier = kModX2Neg; break;
             case kModAbs: modifier = kModAbsNeg; break;
-            default: break;
+            default: src.negatedProjection = true; break;
         }
     } else if (complement) {
+        if (modifier != kModNone) src.complementClash = modifier;
         modifier = kModComp;
     } else if (invert) {
         modifier = kModNot;
@@ -517,6 +580,7 @@ void Assembler::instruction(bool coissue, std::optional<SourceOperand> predicate
     while (token_.kind == TokenKind::Suffix) {
         std::string_view suffix = token_.text;
         if (auto shift = lookup(kShiftNames, suffix); shift && shape != Shape::Dcl) {
+            if (ins.shift != 0) error(token_.line, "More than one shift flag");
             ins.shift = *shift;
         } else if (auto mod = lookup(kDestModNames, suffix)) {
             ins.destModifiers |= *mod;
@@ -587,7 +651,7 @@ void Assembler::instruction(bool coissue, std::optional<SourceOperand> predicate
             if (sawSamplerType) {
                 ins.section = Section::Sampler;
                 ins.extra.push_back(0x80000000u | (samplerType << 27));
-                if (!isPixel(model_) && model_ != kVs30) {
+                if (model_ != kVs30 && !(isPixel(model_) && model_ >= kPs20)) {
                     error(registerLine, "Sampler declaration unsupported in this shader version");
                 } else if (ins.dest.reg.type != kSampler) {
                     // D3DAssemble reports this but goes on, leaving the declaration out.
@@ -677,8 +741,10 @@ void Assembler::instruction(bool coissue, std::optional<SourceOperand> predicate
         } else if (count != 0 && count != 2) {
             error(line, "Wrong number of source registers");
             arityOk = false;
-        } else if (count == 2 && model_ <= kPs13) {
+        } else if (count == 2 && isPixel(model_) && model_ <= kPs13) {
+            // Pixel shaders 1.1 to 1.3 take this form to a writer that refuses it unchecked.
             writerRejects_ = true;
+            arityOk = false;
         }
     } else if (shape == Shape::TexCoord) {
         if (model_ == kPs14) {
@@ -693,13 +759,26 @@ void Assembler::instruction(bool coissue, std::optional<SourceOperand> predicate
             ins.texcoordAsMov = true;
         }
     }
-    if (shape == Shape::Dcl && !sawSamplerType) {
+    if (shape == Shape::Dcl && !sawSamplerType && ins.dest.reg.type != kOutput) {
         if (sawUsage && (model_ == kPs20 || model_ == kPs2x))
-            error(line, std::string("Declaration not supported in ") + (model_ == kPs20 ? "PS 2" : "PS 2.x"));
-        else if (isPixel(model_) && model_ <= kPs14)
+            error(line, "Declaration not supported in PS 2");
+        else if (isPixel(model_) && model_ <= kPs14 && ins.dest.reg.type != kOutput)
             error(line, "Input declaration unsupported in this shader version");
         else if (!isPixel(model_) && !sawUsage)
             error(line, "Declaration needs a semantic");
+    }
+    if (shape == Shape::Dcl) {
+        if (!isPixel(model_) && (ins.destModifiers & 6)) error(line, "Unsupported modifier in dcl instruction");
+        if (ins.dest.reg.type == kOutput && model_ != kVs30 && !sawSamplerType)
+            error(line, "Output declaration unsupported in this shader version");
+    } else {
+        // Only a lone _pp or _centroid is refused: _sat_pp passes in vertex shaders.
+        if (!isPixel(model_) && ins.destModifiers == 2)
+            error(line, "Instruction modifier _pp not supported in this shader version");
+        if (!isPixel(model_) && ins.destModifiers == 4)
+            error(line, "Instruction modifier _centroid not supported in this shader version");
+        if (ins.shift != 0 && !(isPixel(model_) && model_ <= kPs14))
+            error(line, "Shift modifiers not supported in this shader version");
     }
     if (arityOk) {
         checkRegisters(ins, line);
@@ -714,32 +793,90 @@ void Assembler::instruction(bool coissue, std::optional<SourceOperand> predicate
     if (!dropped) instructions_.push_back(std::move(ins));
 }
 
+// Which registers may be addressed relatively: none in pixel shaders before
+// 3.0, constants in vertex shaders (only c[a0.x] in 1.x), and in 3.0 also
+// inputs and outputs.
+enum class RelativeUse { Allowed, NotSupported, WriterRejects };
+
+RelativeUse relativeUse(Model model, uint32_t type, const Relative& rel) {
+    bool loop = rel.address.type == kLoop;
+    switch (model) {
+        case kVs11:
+            if (type != kConst) return RelativeUse::NotSupported;
+            return !loop && rel.swizzleGiven && rel.swizzle == 0 ? RelativeUse::Allowed : RelativeUse::WriterRejects;
+        case kVs20:
+        case kVs2x:
+            return type == kConst ? RelativeUse::Allowed : RelativeUse::NotSupported;
+        case kVs30:
+            return type == kConst || type == kInput || type == kOutput ? RelativeUse::Allowed : RelativeUse::NotSupported;
+        case kPs30:
+            if (type != kInput) return RelativeUse::NotSupported;
+            return loop ? RelativeUse::Allowed : RelativeUse::WriterRejects;
+        default:
+            return RelativeUse::NotSupported;
+    }
+}
+
 void Assembler::checkRegisters(const Instruction& ins, int line) {
     auto limitOf = [&](uint32_t type, bool dest) -> uint32_t {
         for (const auto& limit : modelInfo_->limits)
             if (limit.type == type) return dest ? limit.destCount : limit.sourceCount;
         return 0;
     };
+    auto supported = [&](const Register& reg, const Relative& rel, bool dest) {
+        // vs_2_0 lets the predicate register through to a writer that refuses it.
+        if (reg.type == kPredicate && model_ == kVs20) {
+            writerRejects_ = true;
+            return true;
+        }
+        if (reg.number >= limitOf(reg.type, dest)) return false;
+        if (!rel.present) return true;
+        RelativeUse use = relativeUse(model_, reg.type, rel);
+        if (use == RelativeUse::WriterRejects) writerRejects_ = true;
+        return use != RelativeUse::NotSupported;
+    };
+    auto checkLoopSwizzle = [&](const Relative& rel) {
+        bool hasLoopRegister = model_ == kVs20 || model_ == kVs2x || model_ == kVs30 || model_ == kPs30;
+        if (rel.present && rel.address.type == kLoop && rel.swizzleGiven && hasLoopRegister)
+            error(line, "Swizzle not allowed on aL register");
+    };
     Shape shape = ins.info->shape;
-    if (ins.hasDest && shape != Shape::Def && shape != Shape::DefI && shape != Shape::DefB && shape != Shape::Dcl) {
-        const Register& reg = ins.dest.reg;
-        if (!reg.refused && reg.number >= limitOf(reg.type, true))
-            error(line, "Destination register " + reg.name + " not supported in " + modelInfo_->destName);
+    if (ins.hasDest && shape != Shape::Def && shape != Shape::DefI && shape != Shape::DefB && shape != Shape::Dcl &&
+        !ins.dest.reg.refused) {
+        if (!supported(ins.dest.reg, ins.dest.relative, true))
+            error(line, "Destination register " + destText(ins.dest) + " not supported in " + modelInfo_->destName);
+        checkLoopSwizzle(ins.dest.relative);
     }
     for (const auto& src : ins.sources) {
-        const Register& reg = src.reg;
-        if (!reg.refused && reg.number >= limitOf(reg.type, false))
-            error(line, "Source register " + reg.name + " not supported in " + modelInfo_->sourceName);
+        if (src.reg.refused) continue;
+        if (!supported(src.reg, src.relative, false))
+            error(line, "Source register " + sourceText(src) + " not supported in " + modelInfo_->sourceName);
+        checkLoopSwizzle(src.relative);
     }
 }
 
 void Assembler::checkModifiers(const Instruction& ins, int line) {
     for (const auto& src : ins.sources) {
         uint32_t mod = src.modifier;
+        if (src.complementClash != 0) {
+            error(line, std::string("Incompatible source modifiers: D3DSPSM_COMP and ") +
+                            kSrcModNames[src.complementClash]);
+            continue;
+        }
+        if (src.negatedProjection) {
+            error(line, std::string("Incompatible source modifiers: NEG and ") + (mod == kModDz ? "DZ" : "DW"));
+            continue;
+        }
         bool allowed;
-        if (isPixel(model_) && model_ <= kPs14) allowed = mod <= kModDw;
-        else if (mod == kModNot) allowed = true;
-        else allowed = mod == kModNone || mod == kModNeg || ((mod == kModAbs || mod == kModAbsNeg) && (model_ == kVs30 || model_ == kPs30));
+        if (isPixel(model_) && model_ <= kPs14) {
+            allowed = mod <= kModDw || mod == kModNot;
+            if (mod == kModNot) writerRejects_ = true;
+            // Earlier pixel shaders know no projection modifiers; their writer refuses them.
+            if ((mod == kModDz || mod == kModDw) && model_ != kPs14) writerRejects_ = true;
+        } else {
+            allowed = mod == kModNone || mod == kModNeg || mod == kModNot ||
+                      ((mod == kModAbs || mod == kModAbsNeg) && (model_ == kVs30 || model_ == kPs30));
+        }
         if (!allowed)
             error(line, std::string("Source modifier ") + kSrcModNames[mod] + " not supported in this shader version");
     }

@@ -53,8 +53,8 @@ constexpr NumberedRegister kNumberedRegisters[] = {
 
 // Suffixes that follow an instruction name, a register or dcl.
 constexpr std::string_view kSuffixes[] = {
-    "_sat", "_pp", "_centroid", "_x2", "_x4", "_x8", "_d2", "_d4", "_d8", "_bias", "_bx2", "_dz", "_db",
-    "_dw", "_da", "_abs", "_gt", "_eq", "_ge", "_lt", "_ne", "_le", "_2d", "_cube", "_volume",
+    "_sat", "_pp", "_centroid", "_x2", "_x4", "_x8", "_d2", "_d4", "_d8", "_bias", "_bx2", "_dz",
+    "_dw", "_abs", "_gt", "_eq", "_ge", "_lt", "_ne", "_le", "_2d", "_cube", "_volume",
 };
 // Usage suffixes of dcl, optionally followed by an index.
 constexpr std::string_view kUsageSuffixes[] = {

@@ -9,11 +9,13 @@
 
 namespace d3d9asm {
 
-// Register type numbers of the byte code.
+// Register types; the low byte is the type number of the byte code. The
+// address register and the vs_3_0 outputs share numbers with the texture and
+// texture coordinate output registers but are told apart by the assembler.
 enum RegType : uint32_t {
-    kTemp = 0, kInput = 1, kConst = 2, kAddr = 3, kTexture = 3, kRastOut = 4, kAttrOut = 5,
-    kTexCrdOut = 6, kOutput = 6, kConstInt = 7, kColorOut = 8, kDepthOut = 9, kSampler = 10,
-    kConstBool = 14, kLoop = 15, kMisc = 17, kLabel = 18, kPredicate = 19,
+    kTemp = 0, kInput = 1, kConst = 2, kTexture = 3, kRastOut = 4, kAttrOut = 5, kTexCrdOut = 6,
+    kConstInt = 7, kColorOut = 8, kDepthOut = 9, kSampler = 10, kConstBool = 14, kLoop = 15, kMisc = 17,
+    kLabel = 18, kPredicate = 19, kAddr = 0x103, kOutput = 0x106,
 };
 
 // Shader models in the order of the tables below.

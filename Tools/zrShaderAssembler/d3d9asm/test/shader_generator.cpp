@@ -80,7 +80,10 @@ std::string ShaderGenerator::swizzle() {
 
 std::string ShaderGenerator::number() {
     char text[32];
-    switch (pick(5)) {
+    switch (pick(8)) {
+        case 5: std::snprintf(text, sizeof text, "%d.", pick(100)); break;
+        case 6: std::snprintf(text, sizeof text, ".%d", pick(1000)); break;
+        case 7: std::snprintf(text, sizeof text, "%d.%df", pick(100), pick(100)); break;
         case 0: std::snprintf(text, sizeof text, "%d", pick(200) - 100); break;
         case 1: std::snprintf(text, sizeof text, "%d.%d", pick(100) - 50, pick(1000)); break;
         case 2: std::snprintf(text, sizeof text, "%.6f", (pick(2000001) - 1000000) / 4096.0); break;
@@ -90,7 +93,7 @@ std::string ShaderGenerator::number() {
     return text;
 }
 
-std::string ShaderGenerator::source(Context& c, bool allowRelative) {
+std::string ShaderGenerator::source(Context& c, bool allowRelative, bool withSwizzle) {
     std::string reg;
     int kind = pick(10);
     if (c.ps1()) {
@@ -102,14 +105,21 @@ std::string ShaderGenerator::source(Context& c, bool allowRelative) {
         if (kind < 4) reg = "r" + std::to_string(pick(c.temps));
         else if (kind < 6) reg = "v" + std::to_string(pick(c.inputs));
         else if (allowRelative && kind == 9) {
+            static constexpr const char* kAddress[] = {"a0.x", "a0.y", "a0.z", "a0.w", "a0"};
+            const char* address = c.sm2up() ? kAddress[pick(5)] : "a0.x";
             if (c.loops > 0 && chance(50)) reg = "c[aL + " + std::to_string(pick(64)) + "]";
-            else if (chance(50)) reg = "c[a0.x + " + std::to_string(pick(64)) + "]";
-            else reg = "c" + std::to_string(pick(32)) + "[a0.x]";
+            else if (c.sm3() && c.loops > 0 && chance(30)) reg = "v" + std::to_string(pick(4)) + "[aL]";
+            else if (c.sm3() && chance(20)) reg = "v[" + std::string(address) + "]";
+            else if (chance(40)) reg = "c[" + std::string(address) + " + " + std::to_string(pick(64)) + "]";
+            else if (chance(50)) reg = "c[" + std::to_string(pick(16)) + " + " + address + "]";
+            else reg = "c" + std::to_string(pick(32)) + "[" + address + "]";
         } else {
             reg = "c" + std::to_string(pick(c.consts));
         }
     } else {
         if (kind < 5) reg = "r" + std::to_string(pick(c.temps));
+        else if (c.sm3() && kind == 5 && chance(30)) reg = chance(50) ? "vFace" : "vPos";
+        else if (c.sm3() && kind == 5 && c.loops > 0 && chance(50)) reg = "v[aL]";
         else if (kind < 6) reg = "v" + std::to_string(pick(c.inputs));
         else if (kind < 7 && !c.sm3()) reg = "t" + std::to_string(pick(c.textures));
         else reg = "c" + std::to_string(pick(c.consts));
@@ -134,13 +144,15 @@ std::string ShaderGenerator::source(Context& c, bool allowRelative) {
             default: break;
         }
     }
-    return prefix + reg + suffix + swizzle();
+    return prefix + reg + suffix + (withSwizzle ? swizzle() : "");
 }
 
 std::string ShaderGenerator::dest(Context& c) {
     std::string reg;
     int kind = pick(10);
     if (c.vs && kind >= 7) {
+        if (c.sm3() && c.loops > 0 && chance(30)) return "o[aL]";
+        if (c.sm3() && chance(10)) return "o" + std::to_string(pick(8)) + "[a0.x]";
         if (c.sm3()) reg = "o" + std::to_string(pick(12));
         else if (kind == 7) reg = "oPos";
         else if (kind == 8) reg = "oT" + std::to_string(pick(8));
@@ -205,7 +217,8 @@ std::string ShaderGenerator::instruction(Context& c) {
             static constexpr const char* kMods[] = {"", "", "", "_sat", "_pp", "_sat_pp"};
             return kMods[pick(6)];
         }
-        return c.sm3() && chance(15) ? "_sat" : "";
+        static constexpr const char* kVsMods[] = {"", "", "", "", "_sat", "_sat_pp"};
+        return kVsMods[pick(6)];
     };
 
     // Flow control opens and closes blocks, always balanced at the end.
@@ -241,15 +254,24 @@ std::string ShaderGenerator::instruction(Context& c) {
             }
             if (kind == 3) {
                 c.closers.push_back("endif");
-                return "if" + std::string(kComparisons[pick(6)]) + " " + source(c, false) + ".x, " +
-                       source(c, false) + ".y\n";
+                return "if" + std::string(kComparisons[pick(6)]) + " " + source(c, false, false) + ".x, " +
+                       source(c, false, false) + ".y\n";
             }
             c.closers.push_back("endif");
             return std::string("if ") + (chance(50) ? "!" : "") + "p0.x\n";
         }
     }
+    if (c.flow() && chance(4)) {
+        std::string label = "l" + std::to_string(pick(c.vs ? 2048 : 16));
+        switch (pick(4)) {
+            case 0: return "call " + label + "\n";
+            case 1: return "callnz " + label + ", " + (chance(50) ? "!" : "") + "b" + std::to_string(pick(16)) + "\n";
+            case 2: if (c.flowX()) return "callnz " + label + ", " + (chance(50) ? "!" : "") + "p0.y\n"; break;
+            default: if (c.depth == 0) return "ret\nlabel " + label + "\n"; break;
+        }
+    }
     if (c.flowX() && c.depth > 0 && chance(5)) {
-        if (chance(50)) return "break" + std::string(kComparisons[pick(6)]) + " " + source(c, false) + ".x, " + source(c, false) + ".x\n";
+        if (chance(50)) return "break" + std::string(kComparisons[pick(6)]) + " " + source(c, false, false) + ".x, " + source(c, false, false) + ".x\n";
         return std::string("breakp ") + (chance(50) ? "!" : "") + "p0.w\n";
     }
     if (c.flowX() && chance(5)) return "setp" + std::string(kComparisons[pick(6)]) + " p0" + mask() + ", " + source(c) + ", " + source(c) + "\n";
@@ -293,7 +315,8 @@ std::string ShaderGenerator::instruction(Context& c) {
         if (kind == 4 && c.flowX()) return predicate + (chance(50) ? "dsx" : "dsy") + std::string(" r") + std::to_string(pick(c.temps)) + ", " + source(c) + "\n";
         if (kind == 5 && c.flowX()) return predicate + "texldd r" + std::to_string(pick(c.temps)) + ", " + coord + ", " + s + ", " + source(c) + ", " + source(c) + "\n";
         if (kind == 6 && c.sm3()) return predicate + "texldl r" + std::to_string(pick(c.temps)) + ", " + source(c) + ", " + s + "\n";
-        if (kind == 7) return "mov oDepth, " + source(c) + ".x\n";
+        if (kind == 7) return "mov oDepth, " + source(c, true, false) + ".x\n";
+        if (kind == 8 && !c.sm3() && chance(30)) return "texcoord t" + std::to_string(pick(8)) + mask() + "\n";
         const Op& op = kPs2Ops[pick(static_cast<int>(std::size(kPs2Ops)))];
         if (op.sources == 0) return "nop\n";
         return withSources(predicate + op.name + destMods() + " " + dest(c), op.sources);
@@ -350,6 +373,7 @@ std::string ShaderGenerator::generate(std::string_view model, int instructions) 
     if (chance(20)) text += "// generated shader\n";
     text += version + "\n";
     if (chance(20)) text += "#define SCALE c" + std::to_string(pick(c.consts)) + "\n";
+    if (chance(20)) text += "#define MAD3(d, a, b, e) \\\n    mad d, a, b, e\n/* multiply-add\n   of three */\n";
     text += declarations(c);
     bool phaseDone = false;
     for (int i = 0; i < instructions; ++i) {
@@ -367,6 +391,7 @@ std::string ShaderGenerator::generate(std::string_view model, int instructions) 
         c.closers.pop_back();
     }
     if (text.find("#define SCALE") != std::string::npos) text += "mov r0, SCALE\n";
+    if (text.find("#define MAD3") != std::string::npos) text += "\tMAD3(r1, r0, r0, r1)\t; macro\n";
     if (std::string_view(newline) != "\n") {
         std::string converted;
         for (char ch : text) {

@@ -28,7 +28,7 @@ private:
     std::string mask();
     std::string swizzle();
     std::string number();
-    std::string source(Context& c, bool allowRelative = true);
+    std::string source(Context& c, bool allowRelative = true, bool withSwizzle = true);
     std::string dest(Context& c);
     std::string instruction(Context& c);
     std::string declarations(Context& c);
