@@ -624,9 +624,23 @@ void Assembler::instruction(bool coissue, std::optional<SourceOperand> predicate
             ins.hasDest = true;
             ins.dest = destOperand();
             break;
-        case Shape::Normal:
         case Shape::Tex:
         case Shape::TexCoord:
+            ins.hasDest = true;
+            ins.dest = destOperand();
+            break;
+        case Shape::TexLd:
+        case Shape::TexCrd:
+            ins.hasDest = true;
+            ins.dest = destOperand();
+            expectPunct(',');
+            ins.sources.push_back(sourceOperand());
+            while (isPunct(',')) {
+                advance();
+                ins.sources.push_back(sourceOperand());
+            }
+            break;
+        case Shape::Normal:
             ins.hasDest = true;
             ins.dest = destOperand();
             while (isPunct(',')) {
@@ -734,29 +748,54 @@ void Assembler::instruction(bool coissue, std::optional<SourceOperand> predicate
         }
     } else if (shape == Shape::Tex) {
         if (model_ == kPs14) {
+            error(line, "texld (PS 1.4) has a wrong number of source registers");
+            arityOk = false;
+        } else if (isPixel(model_) && model_ <= kPs13 && ins.dest.reg.type != kTexture) {
+            writerRejects_ = true;
+        }
+    } else if (shape == Shape::TexLd) {
+        if (model_ == kPs14) {
             if (count != 1) {
                 error(line, "texld (PS 1.4) has a wrong number of source registers");
                 arityOk = false;
             }
-        } else if (count != 0 && count != 2) {
-            error(line, "Wrong number of source registers");
-            arityOk = false;
-        } else if (count == 2 && isPixel(model_) && model_ <= kPs13) {
+        } else if (isPixel(model_) && model_ <= kPs13) {
             // Pixel shaders 1.1 to 1.3 take this form to a writer that refuses it unchecked.
             writerRejects_ = true;
+            arityOk = false;
+        } else if (count != 2) {
+            error(line, "Wrong number of source registers");
             arityOk = false;
         }
     } else if (shape == Shape::TexCoord) {
         if (model_ == kPs14) {
-            if (count != 1) {
-                error(line, "Wrong number of source registers in texcrd instruction");
-                arityOk = false;
-            }
-        } else if (count != 0) {
+            error(line, "Wrong number of source registers in texcrd instruction");
+            arityOk = false;
+        } else if (!(isPixel(model_) && model_ <= kPs13 && ins.dest.reg.type == kTexture)) {
+            ins.texcoordAsMov = true;
+        }
+    } else if (shape == Shape::TexCrd) {
+        if (model_ != kPs14) {
             error(line, "Source registers in texcoord instruction");
             arityOk = false;
-        } else if (!(model_ <= kPs13 && model_ >= kPs11 && ins.dest.reg.type == kTexture)) {
-            ins.texcoordAsMov = true;
+        } else if (count != 1) {
+            error(line, "Wrong number of source registers in texcrd instruction");
+            arityOk = false;
+        }
+    }
+    // The destination-only forms end here; a source after them is a syntax error.
+    if ((shape == Shape::Tex || shape == Shape::TexCoord) && isPunct(',')) syntaxError();
+    // texreg2ar, texreg2gb and texreg2rgb read a texture or temporary register
+    // into a texture register, and D3DAssemble writes their source unswizzled.
+    if ((ins.opcode == 0x45 || ins.opcode == 0x46 || ins.opcode == 0x52) && isPixel(model_) && model_ >= kPs14) {
+        // D3DAssemble rewrites these into texld with register mappings of
+        // its own here; this assembler does not follow it and says so.
+        error(line, std::string(name) + " is not supported in this shader version");
+    } else if (ins.opcode == 0x45 || ins.opcode == 0x46 || ins.opcode == 0x52) {
+        if (ins.dest.reg.type != kTexture) writerRejects_ = true;
+        for (auto& src : ins.sources) {
+            if (src.reg.type != kTexture && src.reg.type != kTemp) writerRejects_ = true;
+            src.swizzle = kIdentitySwizzle;
         }
     }
     if (shape == Shape::Dcl && !sawSamplerType && ins.dest.reg.type != kOutput) {

@@ -38,8 +38,10 @@ enum class Shape {
     DestOnly,  // texkill r0
     Normal,    // dest, then sources
     SrcOnly,   // if b0, call l1, ...
-    Tex,       // tex / texld: depends on the model
-    TexCoord,  // texcoord / texcrd: depends on the model
+    Tex,       // tex: a destination only
+    TexLd,     // texld: a destination and at least one source
+    TexCoord,  // texcoord: a destination only
+    TexCrd,    // texcrd: a destination and at least one source
     Dcl, Def, DefI, DefB, Phase,
 };
 
@@ -103,10 +105,10 @@ inline constexpr InstructionInfo kInstructions[] = {
     {"defb", 0x2f, Shape::DefB, 0, kAll, 0},
     {"defi", 0x30, Shape::DefI, 0, kAll, 0},
     {"texcoord", 0x40, Shape::TexCoord, 0, kAll, 0},
-    {"texcrd", 0x40, Shape::TexCoord, 1, kAll, 0},
+    {"texcrd", 0x40, Shape::TexCrd, 1, kAll, 0},
     {"texkill", 0x41, Shape::DestOnly, 0, kPsAll, 0},
     {"tex", 0x42, Shape::Tex, 0, kPsAll, 0},
-    {"texld", 0x42, Shape::Tex, 2, kPsAll, 0},
+    {"texld", 0x42, Shape::TexLd, 2, kPsAll, 0},
     {"texldp", 0x42, Shape::Normal, 2, kPs2Up, 1},
     {"texldb", 0x42, Shape::Normal, 2, kPs2Up, 2},
     {"texbem", 0x43, Shape::Normal, 1, kPs1, 0},

@@ -1,0 +1,4 @@
+ps_1_2
+mov r2, r0
+mov r0, t4
+mov r0, c8

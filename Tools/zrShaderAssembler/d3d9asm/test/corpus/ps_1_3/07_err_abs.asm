@@ -1,0 +1,2 @@
+ps_1_3
+mov r0, r1_abs

@@ -1,0 +1,2 @@
+ps_1_4
+texcrd r0

@@ -1,0 +1,3 @@
+ps_2_0
+texcoord t0.xy
+tex r0

@@ -1,0 +1,3 @@
+ps_2_0
+rep i0
+endrep

@@ -1,0 +1,3 @@
+ps_2_0
+mov r0, v2
+mov oC4, r0

@@ -1,0 +1,3 @@
+ps_2_x
+loop aL, i0
+endloop

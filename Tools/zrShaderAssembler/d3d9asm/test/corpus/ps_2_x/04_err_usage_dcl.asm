@@ -1,0 +1,2 @@
+ps_2_x
+dcl_color v0

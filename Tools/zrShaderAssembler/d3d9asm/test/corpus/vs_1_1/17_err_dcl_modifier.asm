@@ -1,0 +1,2 @@
+vs_1_1
+dcl_texcoord_centroid v0

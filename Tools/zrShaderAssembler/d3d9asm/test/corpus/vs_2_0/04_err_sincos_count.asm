@@ -1,0 +1,2 @@
+vs_2_0
+sincos r0.xy, r1.x

@@ -1,0 +1,4 @@
+vs_2_0
+rep i0
+break
+endrep

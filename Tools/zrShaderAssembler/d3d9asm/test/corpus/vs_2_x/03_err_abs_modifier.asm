@@ -1,0 +1,2 @@
+vs_2_x
+mov r0, r1_abs

@@ -1,0 +1,2 @@
+vs_2_x
+texld r0, r1, s0

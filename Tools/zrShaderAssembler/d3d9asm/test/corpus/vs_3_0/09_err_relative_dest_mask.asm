@@ -1,0 +1,2 @@
+vs_3_0
+mov o[aL].xy, r0
