@@ -133,9 +133,19 @@ bool isPixel(Model m) { return m >= kPs11; }
 struct Register {
     uint32_t type = 0;
     uint32_t number = 0;
-    std::string name;      // spelling for messages, with the number after any offset
-    bool refused = false;  // already reported as unusable in its place
+    std::string_view spelling;  // as written; messages name it by nameOf()
+    bool refused = false;       // already reported as unusable in its place
 };
+
+// Registers spelled with a number are named by their final number, after a
+// relative-address offset has been added; c, v and o alone get one too.
+std::string nameOf(const Register& reg) {
+    std::string_view prefix = reg.spelling;
+    while (!prefix.empty() && prefix.back() >= '0' && prefix.back() <= '9') prefix.remove_suffix(1);
+    if (prefix.size() != reg.spelling.size() || prefix == "c" || prefix == "v" || prefix == "o")
+        return std::string(prefix) + std::to_string(reg.number);
+    return std::string(reg.spelling);
+}
 
 struct Relative {
     bool present = false;
@@ -230,23 +240,14 @@ std::string sourceText(const SourceOperand& src) {
     static constexpr const char* kSuffixes[] = {"", "", "_bias", "_bias", "_bx2", "_bx2", "", "_x2", "_x2",
                                                 "_dz", "_dw", "_abs", "_abs", ""};
     uint32_t mod = src.modifier < std::size(kPrefixes) ? src.modifier : 0;
-    return kPrefixes[mod] + src.reg.name + relativeText(src.relative) + kSuffixes[mod] + swizzleText(src.swizzle);
+    return kPrefixes[mod] + nameOf(src.reg) + relativeText(src.relative) + kSuffixes[mod] + swizzleText(src.swizzle);
 }
 
 std::string destText(const DestOperand& dest) {
-    return dest.reg.name + relativeText(dest.relative) + maskText(dest.mask);
+    return nameOf(dest.reg) + relativeText(dest.relative) + maskText(dest.mask);
 }
 
 uint32_t encodeRegister(const Register& reg) { return 0x80000000u | encodeType(reg.type) | (reg.number & 0x7ff); }
-
-// Registers spelled with a number are named by their final number, after a
-// relative-address offset has been added.
-void nameByNumber(Register& reg) {
-    std::string prefix = reg.name;
-    while (!prefix.empty() && prefix.back() >= '0' && prefix.back() <= '9') prefix.pop_back();
-    if (prefix.size() != reg.name.size() || prefix == "c" || prefix == "v" || prefix == "o")
-        reg.name = prefix + std::to_string(reg.number);
-}
 
 class SyntaxError {};
 
@@ -345,7 +346,7 @@ Register Assembler::registerToken() {
     Register reg;
     reg.type = token_.regType;
     reg.number = token_.value;
-    reg.name = std::string(token_.text);
+    reg.spelling = token_.text;
     advance();
     return reg;
 }
@@ -427,19 +428,18 @@ DestOperand Assembler::destOperand(bool declaration) {
     DestOperand dest;
     if (token_.kind == TokenKind::BareRegister) {
         dest.reg.type = token_.regType;
-        dest.reg.name = std::string(token_.text);
+        dest.reg.spelling = token_.text;
         advance();
         if (!isPunct('[')) syntaxError();
     } else if (token_.kind == TokenKind::Register) {
         if (token_.regType == kLabel) syntaxError();
         uint32_t type = token_.regType;
         int line = token_.line;
-        std::string name(token_.text);
+        std::string_view name = token_.text;
         dest.reg = registerToken();
         if (!declaration && (type == kConst || type == kConstInt || type == kConstBool || type == kSampler ||
-                             type == kMisc || type == kLoop))
-        {
-            error(line, "Register " + name + " is not a valid destination register");
+                             type == kMisc || type == kLoop)) {
+            error(line, "Register " + std::string(name) + " is not a valid destination register");
             dest.reg.refused = true;
         }
     } else {
@@ -452,7 +452,6 @@ DestOperand Assembler::destOperand(bool declaration) {
         // A relatively addressed destination takes no write mask.
         if (isPunct('.')) syntaxError();
     }
-    nameByNumber(dest.reg);
     if (isPunct('.')) {
         advance();
         if (token_.kind != TokenKind::Components) syntaxError();
@@ -483,19 +482,19 @@ SourceOperand Assembler::sourceOperand() {
     }
     if (token_.kind == TokenKind::BareRegister) {
         src.reg.type = token_.regType;
-        src.reg.name = std::string(token_.text);
+        src.reg.spelling = token_.text;
         advance();
         if (!isPunct('[')) syntaxError();
     } else if (token_.kind == TokenKind::Register) {
         uint32_t type = token_.regType;
         int line = token_.line;
-        std::string name(token_.text);
+        std::string_view name = token_.text;
         if (type == kRastOut && token_.value == 2) syntaxError();
         src.reg = registerToken();
         if (type == kRastOut || type == kAttrOut || type == kTexCrdOut || type == kOutput || type == kColorOut ||
             type == kDepthOut)
         {
-            error(line, "Register " + name + " is not a valid source register");
+            error(line, "Register " + std::string(name) + " is not a valid source register");
             src.reg.refused = true;
         }
     } else {
@@ -506,7 +505,6 @@ SourceOperand Assembler::sourceOperand() {
         src.relative = relativeAddress(offset);
         src.reg.number += offset;
     }
-    nameByNumber(src.reg);
     uint32_t modifier = kModNone;
     if (token_.kind == TokenKind::Suffix) {
         std::string_view suffix = token_.text;
@@ -560,6 +558,7 @@ double Assembler::signedNumber(bool& isFloat) {
 
 void Assembler::instruction(bool coissue, std::optional<SourceOperand> predicate) {
     Instruction ins;
+    ins.sources.reserve(4);
     ins.info = &kInstructions[token_.value];
     ins.opcode = ins.info->opcode;
     ins.control = ins.info->control;

@@ -2,7 +2,11 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <algorithm>
+#include <array>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "tables.h"
 
@@ -68,6 +72,47 @@ size_t digitsAt(std::string_view text, size_t pos) {
     return end - pos;
 }
 
+uint32_t decimalValue(std::string_view digits) {
+    uint64_t value = 0;
+    for (char d : digits) {
+        value = value * 10 + static_cast<uint64_t>(d - '0');
+        if (value > 0xffffffffu) value = 0xffffffffu;
+    }
+    return static_cast<uint32_t>(value);
+}
+
+// A spelling that is a token by itself, possibly followed by a number.
+struct Keyword {
+    std::string_view spelling;
+    TokenKind kind;
+    uint32_t value = 0;
+    uint32_t regType = 0;
+    bool numbered = false;  // digits must follow (registers) or may follow (usages)
+    bool digitsOptional = false;
+};
+
+// Keywords by their first character, in rule order, built once.
+const std::vector<Keyword>& keywordsStartingWith(char c) {
+    static const auto table = [] {
+        std::array<std::vector<Keyword>, 256> byFirst;
+        auto add = [&](const Keyword& k) { byFirst[static_cast<unsigned char>(k.spelling[0])].push_back(k); };
+        for (const auto& v : kVersionNames) add({v.name, TokenKind::Version, v.token});
+        for (uint32_t i = 0; i < std::size(kInstructions); ++i)
+            if (kInstructions[i].name.front() != '(') add({kInstructions[i].name, TokenKind::Mnemonic, i});
+        for (const auto& r : kNamedRegisters) add({r.name, TokenKind::Register, r.number, r.type});
+        for (const auto& r : kNumberedRegisters) add({r.prefix, TokenKind::Register, 0, r.type, true});
+        add({"c", TokenKind::BareRegister, 0, kConst});
+        add({"v", TokenKind::BareRegister, 0, kInput});
+        add({"o", TokenKind::BareRegister, 0, kOutput});
+        for (std::string_view suffix : kSuffixes) add({suffix, TokenKind::Suffix});
+        for (std::string_view usage : kUsageSuffixes) add({usage, TokenKind::Suffix, 0, 0, true, true});
+        add({"true", TokenKind::True});
+        add({"false", TokenKind::False});
+        return byFirst;
+    }();
+    return table[static_cast<unsigned char>(c)];
+}
+
 }  // namespace
 
 void Lexer::skipSpaceAndComments() {
@@ -99,136 +144,70 @@ Token Lexer::next() {
 
         // Every rule is tried; the longest match wins, earlier rules win ties.
         size_t best = 0;
-        Token candidate = token;
-        auto offer = [&](size_t length, const Token& t) {
+        const Keyword* bestKeyword = nullptr;
+        size_t bestDigits = 0;
+        for (const Keyword& k : keywordsStartingWith(rest[0])) {
+            if (!rest.starts_with(k.spelling)) continue;
+            size_t length = k.spelling.size();
+            size_t digits = 0;
+            if (k.numbered) {
+                digits = digitsAt(rest, length);
+                if (digits == 0 && !k.digitsOptional) continue;
+                length += digits;
+            }
             if (length > best) {
                 best = length;
-                candidate = t;
-            }
-        };
-        for (const auto& v : kVersionNames) {
-            if (rest.starts_with(v.name)) {
-                Token t = token;
-                t.kind = TokenKind::Version;
-                t.value = v.token;
-                offer(v.name.size(), t);
+                bestKeyword = &k;
+                bestDigits = digits;
             }
         }
-        for (uint32_t i = 0; i < std::size(kInstructions); ++i) {
-            std::string_view name = kInstructions[i].name;
-            if (name.front() != '(' && rest.starts_with(name)) {
-                Token t = token;
-                t.kind = TokenKind::Mnemonic;
-                t.value = i;
-                offer(name.size(), t);
-            }
+        TokenKind kind = TokenKind::End;
+        if (bestKeyword) {
+            kind = bestKeyword->kind;
+            token.value = bestKeyword->value;
+            token.regType = bestKeyword->regType;
+            std::string_view digits = rest.substr(bestKeyword->spelling.size(), bestDigits);
+            if (kind == TokenKind::Register && bestKeyword->numbered) token.value = decimalValue(digits);
+            if (kind == TokenKind::Suffix && bestKeyword->numbered) token.usageIndex = decimalValue(digits);
         }
-        for (const auto& r : kNamedRegisters) {
-            if (rest.starts_with(r.name)) {
-                Token t = token;
-                t.kind = TokenKind::Register;
-                t.regType = r.type;
-                t.value = r.number;
-                offer(r.name.size(), t);
-            }
+        size_t components = 0;
+        while (components < rest.size() && isComponent(rest[components])) ++components;
+        if (components > best) {
+            best = components;
+            kind = TokenKind::Components;
         }
-        for (const auto& r : kNumberedRegisters) {
-            if (!rest.starts_with(r.prefix)) continue;
-            size_t digits = digitsAt(rest, r.prefix.size());
-            if (digits == 0) continue;
-            Token t = token;
-            t.kind = TokenKind::Register;
-            t.regType = r.type;
-            unsigned long number = 0;
-            for (size_t k = 0; k < digits; ++k) {
-                number = number * 10 + static_cast<unsigned long>(rest[r.prefix.size() + k] - '0');
-                if (number > 0xffffffffu) number = 0xffffffffu;
-            }
-            t.value = static_cast<uint32_t>(number);
-            offer(r.prefix.size() + digits, t);
+        size_t digits = digitsAt(rest, 0);
+        if (digits > best) {
+            best = digits;
+            kind = TokenKind::Integer;
         }
-        for (std::string_view bare : {std::string_view("c"), std::string_view("v"), std::string_view("o")}) {
-            if (rest.starts_with(bare)) {
-                Token t = token;
-                t.kind = TokenKind::BareRegister;
-                t.regType = bare == "c" ? kConst : bare == "v" ? kInput : kOutput;
-                offer(1, t);
-            }
-        }
-        for (std::string_view suffix : kSuffixes) {
-            if (rest.starts_with(suffix)) {
-                Token t = token;
-                t.kind = TokenKind::Suffix;
-                offer(suffix.size(), t);
-            }
-        }
-        for (std::string_view usage : kUsageSuffixes) {
-            if (rest.starts_with(usage)) {
-                Token t = token;
-                t.kind = TokenKind::Suffix;
-                size_t digits = digitsAt(rest, usage.size());
-                unsigned long index = 0;
-                for (size_t k = 0; k < digits; ++k) {
-                    index = index * 10 + static_cast<unsigned long>(rest[usage.size() + k] - '0');
-                    if (index > 0xffffffffu) index = 0xffffffffu;
-                }
-                t.usageIndex = static_cast<uint32_t>(index);
-                offer(usage.size() + digits, t);
-            }
-        }
-        if (rest.starts_with("true")) {
-            Token t = token;
-            t.kind = TokenKind::True;
-            offer(4, t);
-        }
-        if (rest.starts_with("false")) {
-            Token t = token;
-            t.kind = TokenKind::False;
-            offer(5, t);
-        }
-        {
-            size_t n = 0;
-            while (n < rest.size() && isComponent(rest[n])) ++n;
-            if (n > 0) {
-                Token t = token;
-                t.kind = TokenKind::Components;
-                offer(n, t);
-            }
-        }
-        {
-            size_t digits = digitsAt(rest, 0);
-            if (digits > 0) {
-                Token t = token;
-                t.kind = TokenKind::Integer;
-                t.number = std::strtod(std::string(rest.substr(0, digits)).c_str(), nullptr);
-                offer(digits, t);
-            }
-            // A float: digits with a dot and optional fraction digits, or a
-            // fraction alone, and an optional f; digits with an f alone too.
-            size_t length = digits;
-            bool isFloat = false;
-            if (length < rest.size() && rest[length] == '.') {
-                size_t fraction = digitsAt(rest, length + 1);
-                if (digits > 0 || fraction > 0) {
-                    length += 1 + fraction;
-                    isFloat = true;
-                }
-            }
-            if (length > 0 && length < rest.size() && rest[length] == 'f') {
+        // A float: digits with a dot and optional fraction digits, or a
+        // fraction alone, and an optional f; digits with an f alone too.
+        size_t length = digits;
+        bool isFloat = false;
+        if (length < rest.size() && rest[length] == '.') {
+            size_t fraction = digitsAt(rest, length + 1);
+            if (digits > 0 || fraction > 0) {
+                length += 1 + fraction;
                 isFloat = true;
-                ++length;
             }
-            if (isFloat) {
-                Token t = token;
-                t.kind = TokenKind::Float;
-                t.number = std::strtod(std::string(rest.substr(0, length)).c_str(), nullptr);
-                offer(length, t);
-            }
+        }
+        if (length > 0 && length < rest.size() && rest[length] == 'f') {
+            isFloat = true;
+            ++length;
+        }
+        if (isFloat && length > best) {
+            best = length;
+            kind = TokenKind::Float;
+        }
+        if (kind == TokenKind::Integer || kind == TokenKind::Float) {
+            // Numbers are short; strtod needs a terminated copy.
+            std::string number(rest.substr(0, std::min<size_t>(best, 400)));
+            token.number = std::strtod(number.c_str(), nullptr);
         }
         if (best == 0 && std::string_view(",.[]+-()!").find(rest[0]) != std::string_view::npos) {
-            Token t = token;
-            t.kind = TokenKind::Punct;
-            offer(1, t);
+            best = 1;
+            kind = TokenKind::Punct;
         }
         if (best == 0) {
             messages_ += "Line " + std::to_string(line_) + ": Unexpected input " + std::string(1, rest[0]) + "\n";
@@ -236,9 +215,10 @@ Token Lexer::next() {
             ++pos_;
             continue;
         }
-        candidate.text = rest.substr(0, best);
+        token.kind = kind;
+        token.text = rest.substr(0, best);
         pos_ += best;
-        return candidate;
+        return token;
     }
 }
 

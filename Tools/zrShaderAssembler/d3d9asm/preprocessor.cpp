@@ -139,8 +139,12 @@ PreprocessResult Preprocessor::run(std::string_view source) {
             if (first < line.size() && line[first] == '#') {
                 directive(std::string_view(line).substr(first + 1), lineNumber, out);
             } else if (active()) {
-                std::set<std::string> disabled;
-                out += expand(line, disabled, 0, lineNumber);
+                if (macros_.empty()) {
+                    out += line;
+                } else {
+                    std::set<std::string> disabled;
+                    out += expand(line, disabled, 0, lineNumber);
+                }
             }
             out += '\n';
         }

@@ -2,9 +2,12 @@
 # -DFUZZER=... -DSEEDS=<corpus dir> -DWORK=<scratch dir> -DSECONDS=N
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/found ${WORK}/seeds)
-file(GLOB_RECURSE seeds ${SEEDS}/*.asm)
+# Seeds keep their model directory in their name, so that equal file names
+# of different models do not replace each other.
+file(GLOB_RECURSE seeds RELATIVE ${SEEDS} ${SEEDS}/*.asm)
 foreach(seed IN LISTS seeds)
-  file(COPY ${seed} DESTINATION ${WORK}/seeds)
+  string(REPLACE "/" "_" flat "${seed}")
+  configure_file(${SEEDS}/${seed} ${WORK}/seeds/${flat} COPYONLY)
 endforeach()
 execute_process(
   COMMAND ${FUZZER} -max_total_time=${SECONDS} -timeout=10 -rss_limit_mb=2048 -max_len=8192 -seed=1

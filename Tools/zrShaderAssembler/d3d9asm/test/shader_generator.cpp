@@ -403,4 +403,14 @@ std::string ShaderGenerator::generate(std::string_view model, int instructions) 
     return text;
 }
 
+std::vector<std::string> benchmarkCorpus() {
+    constexpr int kShaders = 40;
+    constexpr int kInstructions = 24;
+    ShaderGenerator generator(40);
+    std::vector<std::string> shaders;
+    for (int i = 0; i < kShaders; ++i)
+        shaders.push_back(generator.generate(kGeneratedModels[i % kGeneratedModels.size()], kInstructions));
+    return shaders;
+}
+
 }  // namespace d3d9asm::testing

@@ -36,4 +36,9 @@ private:
     std::mt19937_64 random_;
 };
 
+// The 40 shaders the benchmark assembles: every model in turn, 24
+// instructions each, from a fixed seed, so that native and D3DAssemble
+// timings measure the same work.
+std::vector<std::string> benchmarkCorpus();
+
 }  // namespace d3d9asm::testing
