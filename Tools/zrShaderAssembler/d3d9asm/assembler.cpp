@@ -249,6 +249,14 @@ std::string destText(const DestOperand& dest) {
 
 uint32_t encodeRegister(const Register& reg) { return 0x80000000u | encodeType(reg.type) | (reg.number & 0x7ff); }
 
+// Numbers pass through single precision and a truncating conversion whose
+// out-of-range result is 0x80000000, in defi values and address offsets alike.
+uint32_t integerOf(double number) {
+    float value = static_cast<float>(number);
+    if (value >= -2147483648.0f && value < 2147483648.0f) return static_cast<uint32_t>(static_cast<int32_t>(value));
+    return 0x80000000u;
+}
+
 class SyntaxError {};
 
 class Assembler {
@@ -408,7 +416,7 @@ Relative Assembler::relativeAddress(uint32_t& offset) {
     };
     // Offsets may stand before and after the address register, any number of them.
     while (token_.kind == TokenKind::Integer) {
-        offset += static_cast<uint32_t>(token_.number);
+        offset += integerOf(token_.number);
         advance();
         expectPunct('+');
     }
@@ -416,7 +424,7 @@ Relative Assembler::relativeAddress(uint32_t& offset) {
     while (isPunct('+')) {
         advance();
         if (token_.kind != TokenKind::Integer) syntaxError();
-        offset += static_cast<uint32_t>(token_.number);
+        offset += integerOf(token_.number);
         advance();
     }
     expectPunct(']');
@@ -701,18 +709,13 @@ void Assembler::instruction(bool coissue, std::optional<SourceOperand> predicate
                 expectPunct(',');
                 bool isFloat = false;
                 int line = token_.line;
-                float value = static_cast<float>(signedNumber(isFloat));
+                double value = signedNumber(isFloat);
                 if (isFloat) {
                     char text[64];
-                    std::snprintf(text, sizeof text, "Unexpected float %f", static_cast<double>(value));
+                    std::snprintf(text, sizeof text, "Unexpected float %f", static_cast<double>(static_cast<float>(value)));
                     error(line, text);
                 }
-                // Values pass through single precision and a truncating
-                // conversion whose out-of-range result is 0x80000000.
-                uint32_t bits = 0x80000000u;
-                if (value >= -2147483648.0f && value < 2147483648.0f)
-                    bits = static_cast<uint32_t>(static_cast<int32_t>(value));
-                ins.extra.push_back(bits);
+                ins.extra.push_back(integerOf(value));
             }
             break;
         }
@@ -867,7 +870,8 @@ void Assembler::checkRegisters(const Instruction& ins, int line) {
             writerRejects_ = true;
             return true;
         }
-        if (reg.number >= limitOf(reg.type, dest)) return false;
+        uint32_t limit = limitOf(reg.type, dest);
+        if (limit != kUnlimited && reg.number >= limit) return false;
         if (!rel.present) return true;
         RelativeUse use = relativeUse(model_, reg.type, rel);
         if (use == RelativeUse::WriterRejects) writerRejects_ = true;

@@ -473,7 +473,17 @@ private:
         pos_ += op.size();
         return true;
     }
+    // Nesting is bounded so that a long chain of operators cannot exhaust the stack.
+    struct DepthGuard {
+        ExpressionParser& parser;
+        explicit DepthGuard(ExpressionParser& p) : parser(p) {
+            if (++parser.depth_ > 200) throw parser.error("E4000: expression too deep");
+        }
+        ~DepthGuard() { --parser.depth_; }
+    };
+
     int64_t conditional() {
+        DepthGuard guard(*this);
         int64_t condition = logicalOr();
         if (!accept("?")) return condition;
         int64_t a = conditional();
@@ -565,14 +575,12 @@ private:
         }
     }
     int64_t unary() {
+        DepthGuard guard(*this);
         if (accept("!")) return !unary();
         if (accept("~")) return ~unary();
         if (accept("-")) return static_cast<int64_t>(0 - static_cast<uint64_t>(unary()));
         if (accept("+")) return unary();
-        if (++depth_ > 200) throw error("E4000: expression too deep");
-        int64_t v = primary();
-        --depth_;
-        return v;
+        return primary();
     }
     int64_t primary() {
         skip();

@@ -96,6 +96,14 @@ TEST(Preprocessor, HostileMacrosFailWithinBounds) {
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.messages.find("macro expansion too large"), std::string::npos);
 
+    // Deep #if expressions end with an error, not a stack overflow.
+    for (const std::string& deep : {std::string(100000, '!') + "1", std::string(100000, '(') + "1",
+                                    [] { std::string t; for (int i = 0; i < 50000; ++i) t += "1?"; return t + "1:0"; }()}) {
+        PreprocessResult result = preprocess("#if " + deep + "\n#endif\n");
+        EXPECT_FALSE(result.ok);
+        EXPECT_NE(result.messages.find("expression too deep"), std::string::npos);
+    }
+
     PreprocessResult mutual = preprocess("#define A B\n#define B A\nA B\n");
     EXPECT_TRUE(mutual.ok);
     EXPECT_EQ(mutual.text, "\n\nA B\n\n");
