@@ -10,7 +10,8 @@ jobs=${JOBS:-$(nproc)}
 echo "== Native build and tests"
 cmake -S . -B build -G Ninja
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
+status=0
+ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600 || status=$?
 
 echo "== Windows build (MinGW-w64) and tests under Wine"
 cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake"
@@ -22,7 +23,6 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot -i >/dev/null 2>&1 || { echo "test.sh: Wine cannot create its prefix" >&2; exit 1; }
   wineserver -w || true
 fi
-status=0
 ctest --test-dir build-win --output-on-failure -j "$jobs" --timeout 900 || status=$?
 wineserver -k >/dev/null 2>&1 || true
 exit $status
