@@ -285,7 +285,7 @@ private:
     void statement();
     void instruction(bool coissue, std::optional<SourceOperand> predicate);
     Register registerToken();
-    DestOperand destOperand(bool declaration = false);
+    DestOperand destOperand(bool declaration = false, bool constant = false);
     SourceOperand sourceOperand();
     Relative relativeAddress(uint32_t& offset);
     uint32_t swizzleOf(std::string_view components, int line);
@@ -321,12 +321,9 @@ bool Assembler::run() {
 }
 
 void Assembler::statement() {
+    // An instruction is predicated or co-issued, never both.
     bool coissue = false;
     std::optional<SourceOperand> predicate;
-    if (isPunct('+')) {
-        coissue = true;
-        advance();
-    }
     if (isPunct('(')) {
         advance();
         SourceOperand p;
@@ -345,6 +342,9 @@ void Assembler::statement() {
         }
         expectPunct(')');
         predicate = p;
+    } else if (isPunct('+')) {
+        coissue = true;
+        advance();
     }
     if (token_.kind != TokenKind::Mnemonic) syntaxError();
     instruction(coissue, predicate);
@@ -432,7 +432,7 @@ Relative Assembler::relativeAddress(uint32_t& offset) {
     return rel;
 }
 
-DestOperand Assembler::destOperand(bool declaration) {
+DestOperand Assembler::destOperand(bool declaration, bool constant) {
     DestOperand dest;
     if (token_.kind == TokenKind::BareRegister) {
         dest.reg.type = token_.regType;
@@ -461,6 +461,8 @@ DestOperand Assembler::destOperand(bool declaration) {
         if (isPunct('.')) syntaxError();
     }
     if (isPunct('.')) {
+        // Constants are defined whole.
+        if (constant) syntaxError();
         advance();
         if (token_.kind != TokenKind::Components) syntaxError();
         std::string_view components = token_.text;
@@ -597,7 +599,7 @@ void Assembler::instruction(bool coissue, std::optional<SourceOperand> predicate
             ins.control = *cmp;
             if (name == "if") ins.opcode = 0x29;
             if (name == "break") ins.opcode = 0x2d;
-        } else if (shape == Shape::Dcl && !sawUsage && !sawSamplerType) {
+        } else if (shape == Shape::Dcl && !sawUsage && !sawSamplerType && ins.destModifiers == 0) {
             std::string_view base = suffix;
             while (!base.empty() && base.back() >= '0' && base.back() <= '9') base.remove_suffix(1);
             if (auto u = lookup(kUsageNames, base)) {
@@ -688,8 +690,9 @@ void Assembler::instruction(bool coissue, std::optional<SourceOperand> predicate
             break;
         }
         case Shape::Def: {
+            if (token_.kind != TokenKind::Register || token_.regType != kConst) syntaxError();
             ins.hasDest = true;
-            ins.dest = destOperand(true);
+            ins.dest = destOperand(true, true);
             ins.section = Section::Constant;
             for (int i = 0; i < 4; ++i) {
                 expectPunct(',');
@@ -702,8 +705,9 @@ void Assembler::instruction(bool coissue, std::optional<SourceOperand> predicate
             break;
         }
         case Shape::DefI: {
+            if (token_.kind != TokenKind::Register || token_.regType != kConstInt) syntaxError();
             ins.hasDest = true;
-            ins.dest = destOperand(true);
+            ins.dest = destOperand(true, true);
             ins.section = Section::IntConstant;
             for (int i = 0; i < 4; ++i) {
                 expectPunct(',');
@@ -720,8 +724,9 @@ void Assembler::instruction(bool coissue, std::optional<SourceOperand> predicate
             break;
         }
         case Shape::DefB: {
+            if (token_.kind != TokenKind::Register || token_.regType != kConstBool) syntaxError();
             ins.hasDest = true;
-            ins.dest = destOperand(true);
+            ins.dest = destOperand(true, true);
             ins.section = Section::BoolConstant;
             expectPunct(',');
             if (token_.kind == TokenKind::True) ins.extra.push_back(1);
@@ -808,8 +813,11 @@ void Assembler::instruction(bool coissue, std::optional<SourceOperand> predicate
         else if (!isPixel(model_) && !sawUsage)
             error(line, "Declaration needs a semantic");
     }
+    if (ins.coissue && !(isPixel(model_) && model_ <= kPs14))
+        error(line, "Coissue is only supported in pixel shaders versions <= 1.4");
     if (shape == Shape::Dcl) {
-        if (!isPixel(model_) && (ins.destModifiers & 6)) error(line, "Unsupported modifier in dcl instruction");
+        if ((!isPixel(model_) && (ins.destModifiers & 6)) || (model_ == kPs30 && (ins.destModifiers & 6) == 6))
+            error(line, "Unsupported modifier in dcl instruction");
         if (ins.dest.reg.type == kOutput && model_ != kVs30 && !sawSamplerType)
             error(line, "Output declaration unsupported in this shader version");
     } else {

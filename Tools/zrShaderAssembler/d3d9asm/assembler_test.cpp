@@ -99,11 +99,17 @@ TEST(Assembler, RefusesConstantRegistersAsDestinations) {
     EXPECT_EQ(result.message, "Line 2: Register c4 is not a valid destination register\n");
 }
 
+// D3DAssemble passes over NUL bytes like blanks, even inside the source.
+TEST(Assembler, NulBytesCountAsBlanks) {
+    Result result = assemble(std::string("vs_1_1\0\nmov r0,\0 v0\n", 21));
+    EXPECT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(tokensText(result.code), "fffe0101 00000001 800f0000 90e40000 0000ffff");
+}
+
 // Malformed input of any kind gives a result: bytes that are not text,
 // unbalanced brackets, huge numbers, very long lines, a NUL in the middle.
 TEST(Assembler, SurvivesMalformedInput) {
     const std::string inputs[] = {
-        std::string("vs_1_1\nmov r0,\0 r1\n", 18),
         "vs_2_0\nmov r0, c[[[[a0.x\n",
         "vs_2_0\nmov r99999999999999999999, c99999999999999999999\n",
         "vs_2_0\ndef c0, 1e999999, 99999999999999999999999999999999999999999.0, -0, 0\n",

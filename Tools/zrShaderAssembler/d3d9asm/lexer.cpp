@@ -118,7 +118,8 @@ const std::vector<Keyword>& keywordsStartingWith(char c) {
 void Lexer::skipSpaceAndComments() {
     while (pos_ < text_.size()) {
         char c = text_[pos_];
-        if (c == ' ' || c == '\t') {
+        // D3DAssemble passes over NUL bytes as it does over blanks.
+        if (c == ' ' || c == '\t' || c == '\0') {
             ++pos_;
         } else if (c == '\n') {
             ++line_;
