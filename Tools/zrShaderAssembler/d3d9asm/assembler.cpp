@@ -438,7 +438,11 @@ DestOperand Assembler::destOperand(bool declaration, bool constant) {
         dest.reg.type = token_.regType;
         dest.reg.spelling = token_.text;
         advance();
-        if (!isPunct('[')) syntaxError();
+        // c, v and o alone stand for register 0.
+        if (!isPunct('[') && dest.reg.type == kConst) {
+            error(token_.line, "Register c0 is not a valid destination register");
+            dest.reg.refused = true;
+        }
     } else if (token_.kind == TokenKind::Register) {
         if (token_.regType == kLabel) syntaxError();
         uint32_t type = token_.regType;
@@ -494,7 +498,11 @@ SourceOperand Assembler::sourceOperand() {
         src.reg.type = token_.regType;
         src.reg.spelling = token_.text;
         advance();
-        if (!isPunct('[')) syntaxError();
+        // c, v and o alone stand for register 0.
+        if (!isPunct('[') && src.reg.type == kOutput) {
+            error(token_.line, "Register o0 is not a valid source register");
+            src.reg.refused = true;
+        }
     } else if (token_.kind == TokenKind::Register) {
         uint32_t type = token_.regType;
         int line = token_.line;

@@ -43,7 +43,7 @@ constexpr CodeCase kCodeCases[] = {
     {"vs_1_1\r\nmov r0, r1 ; comment\r\n", "fffe0101 00000001 800f0000 80e40001 0000ffff"},
 };
 
-TEST(Assembler, WritesD3DAssemblesByteCode) {
+TEST(D3D9Asm, WritesD3DAssemblesByteCode) {
     for (const auto& c : kCodeCases) {
         SCOPED_TRACE(c.source);
         Result result = assemble(c.source);
@@ -80,7 +80,7 @@ constexpr ErrorCase kErrorCases[] = {
     {"vs_1_1\n#include \"x.h\"\n", kPreprocessorFailure, "<anonymous>:2:1: E4002: Failed to open \"x.h\".\n"},
 };
 
-TEST(Assembler, RejectsWhatD3DAssembleRejectsWithItsMessage) {
+TEST(D3D9Asm, RejectsWhatD3DAssembleRejectsWithItsMessage) {
     for (const auto& c : kErrorCases) {
         SCOPED_TRACE(c.source);
         Result result = assemble(c.source);
@@ -93,14 +93,14 @@ TEST(Assembler, RejectsWhatD3DAssembleRejectsWithItsMessage) {
 
 // A register D3DAssemble names "not a valid destination" leaves it writing
 // whatever its previous run left behind; the native assembler refuses it.
-TEST(Assembler, RefusesConstantRegistersAsDestinations) {
+TEST(D3D9Asm, RefusesConstantRegistersAsDestinations) {
     Result result = assemble("vs_1_1\nmov c4, r0\n");
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.message, "Line 2: Register c4 is not a valid destination register\n");
 }
 
 // D3DAssemble passes over NUL bytes like blanks, even inside the source.
-TEST(Assembler, NulBytesCountAsBlanks) {
+TEST(D3D9Asm, NulBytesCountAsBlanks) {
     Result result = assemble(std::string("vs_1_1\0\nmov r0,\0 v0\n", 21));
     EXPECT_TRUE(result.ok) << result.message;
     EXPECT_EQ(tokensText(result.code), "fffe0101 00000001 800f0000 90e40000 0000ffff");
@@ -108,7 +108,7 @@ TEST(Assembler, NulBytesCountAsBlanks) {
 
 // Malformed input of any kind gives a result: bytes that are not text,
 // unbalanced brackets, huge numbers, very long lines, a NUL in the middle.
-TEST(Assembler, SurvivesMalformedInput) {
+TEST(D3D9Asm, SurvivesMalformedInput) {
     const std::string inputs[] = {
         "vs_2_0\nmov r0, c[[[[a0.x\n",
         "vs_2_0\nmov r99999999999999999999, c99999999999999999999\n",

@@ -21,7 +21,7 @@ struct LexCase {
     const char* messages;
 };
 
-TEST(Lexer, LongestSpellingWinsAndStrayCharactersAreReported) {
+TEST(D3D9AsmLexer, LongestSpellingWinsAndStrayCharactersAreReported) {
     const LexCase cases[] = {
         {"mova a0.x, r1", {"mova", "a0", ".", "x", ",", "r1"}, ""},
         {"mov_sat_pp r0, -r1_bx2.xyzw", {"mov", "_sat", "_pp", "r0", ",", "-", "r1", "_bx2", ".", "xyzw"}, ""},
@@ -42,7 +42,7 @@ TEST(Lexer, LongestSpellingWinsAndStrayCharactersAreReported) {
     }
 }
 
-TEST(Lexer, CountsLinesOfBothLineEndStyles) {
+TEST(D3D9AsmLexer, CountsLinesOfBothLineEndStyles) {
     std::string messages;
     Lexer lexer("a\nb\r\nc\n\n", messages);
     EXPECT_EQ(lexer.next().line, 1);

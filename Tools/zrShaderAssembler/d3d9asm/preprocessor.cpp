@@ -1,6 +1,7 @@
 #include "preprocessor.h"
 
 #include <cctype>
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -83,7 +84,9 @@ private:
     void defineMacro(std::string_view rest, size_t restColumn, int lineNumber);
     std::string expand(std::string_view text, std::set<std::string>& disabled, int depth, int lineNumber);
     void charge(size_t bytes, int lineNumber);
-    int64_t evaluate(std::string_view expression, size_t column, int lineNumber);
+    uint32_t evaluate(std::string_view expression, size_t column, int lineNumber);
+
+    int openInvocationDepth(std::string_view line) const;
 
     std::map<std::string, Macro> macros_;
     std::vector<Conditional> conditionals_;
@@ -126,6 +129,46 @@ std::vector<std::string> splitAndStripComments(std::string_view source) {
     return lines;
 }
 
+// The parenthesis depth after text, starting from depth.
+int parenthesisBalance(std::string_view text, int depth) {
+    for (char c : text) {
+        if (c == '(') ++depth;
+        else if (c == ')' && --depth == 0) return 0;
+    }
+    return depth;
+}
+
+// How many parentheses of a function-like macro invocation are still open at
+// the end of the line (0: none is left open).
+int Preprocessor::openInvocationDepth(std::string_view line) const {
+    size_t i = 0;
+    while (i < line.size()) {
+        if (!isIdentStart(line[i])) {
+            i = startsNumber(line, i) ? ppNumberEnd(line, i) : i + 1;
+            continue;
+        }
+        size_t end = i;
+        while (end < line.size() && isIdentChar(line[end])) ++end;
+        auto found = macros_.find(std::string(line.substr(i, end - i)));
+        size_t open = end;
+        while (open < line.size() && isBlank(line[open])) ++open;
+        if (found != macros_.end() && found->second.functionLike && open < line.size() && line[open] == '(') {
+            int depth = parenthesisBalance(line.substr(open), 0);
+            if (depth > 0) return depth;
+            size_t close = open;
+            int d = 0;
+            for (; close < line.size(); ++close) {
+                if (line[close] == '(') ++d;
+                else if (line[close] == ')' && --d == 0) break;
+            }
+            i = close + 1;
+            continue;
+        }
+        i = end;
+    }
+    return 0;
+}
+
 PreprocessResult Preprocessor::run(std::string_view source) {
     PreprocessResult result;
     std::vector<std::string> lines = splitAndStripComments(source);
@@ -142,8 +185,18 @@ PreprocessResult Preprocessor::run(std::string_view source) {
                 if (macros_.empty()) {
                     out += line;
                 } else {
+                    // A macro invocation may run over several lines; their
+                    // line ends are dropped, as D3DAssemble does.
+                    std::string joined = line;
+                    int open = openInvocationDepth(joined);
+                    while (open > 0 && index + 1 < lines.size()) {
+                        const std::string& more = lines[++index];
+                        joined += ' ';
+                        joined += more;
+                        open = parenthesisBalance(more, open);
+                    }
                     std::set<std::string> disabled;
-                    out += expand(line, disabled, 0, lineNumber);
+                    out += expand(joined, disabled, 0, lineNumber);
                 }
             }
             out += '\n';
@@ -355,10 +408,11 @@ std::string Preprocessor::expand(std::string_view text, std::set<std::string>& d
             }
             if (args.size() == 1 && args[0].empty() && macro.params.empty()) args.clear();
             if (args.size() != macro.params.size()) {
+                // The name stays, the arguments are dropped.
                 warn(lineNumber, static_cast<int>(next), "W4302: Wrong number of arguments to macro \"" + name +
                      "\": expected " + std::to_string(macro.params.size()) + ", got " + std::to_string(args.size()) + ".");
                 out += name;
-                i = end;
+                i = next;
                 continue;
             }
             // Substitute parameters: # makes a string, ## pastes unexpanded
@@ -429,21 +483,23 @@ std::string Preprocessor::expand(std::string_view text, std::set<std::string>& d
     return out;
 }
 
-// #if expressions: C integer arithmetic over 64-bit values, with defined().
+// #if expressions as D3DAssemble's preprocessor evaluates them: unsigned
+// 32-bit arithmetic (so -1 < 0 is false), literals saturating at
+// 0xffffffff, no ~ operator and no character constants.
 class ExpressionParser {
 public:
     ExpressionParser(std::string_view text, size_t column, int line, std::string& messages)
         : text_(text), column_(column), line_(line), messages_(messages) {}
 
-    int64_t parse() {
+    uint32_t parse() {
         skip();
         if (pos_ >= text_.size()) unexpected();
-        int64_t value = conditional();
+        uint32_t value = conditional();
         skip();
         if (pos_ < text_.size()) {
-            bool number = std::isdigit(static_cast<unsigned char>(text_[pos_])) != 0;
-            throw error(number ? "E4000: syntax error, unexpected T_INTEGER, expecting T_NEWLINE or '?'"
-                               : "E4000: syntax error, unexpected '" + std::string(1, text_[pos_]) + "'");
+            if (std::isdigit(static_cast<unsigned char>(text_[pos_])))
+                throw error("E4000: syntax error, unexpected T_INTEGER, expecting T_NEWLINE or '?'");
+            unexpected();
         }
         return value;
     }
@@ -455,7 +511,11 @@ private:
     }
     [[noreturn]] void unexpected() const {
         if (pos_ >= text_.size()) throw error("E4000: syntax error, unexpected T_NEWLINE");
-        throw error("E4000: syntax error, unexpected '" + std::string(1, text_[pos_]) + "'");
+        // Operators and parentheses are named by themselves, anything else is text.
+        char c = text_[pos_];
+        if (std::string_view("+-*/%<>=!&|^?:()").find(c) != std::string_view::npos)
+            throw error("E4000: syntax error, unexpected '" + std::string(1, c) + "'");
+        throw error("E4000: syntax error, unexpected T_TEXT");
     }
     void skip() {
         while (pos_ < text_.size() && isBlank(text_[pos_])) ++pos_;
@@ -482,50 +542,50 @@ private:
         ~DepthGuard() { --parser.depth_; }
     };
 
-    int64_t conditional() {
+    uint32_t conditional() {
         DepthGuard guard(*this);
-        int64_t condition = logicalOr();
+        uint32_t condition = logicalOr();
         if (!accept("?")) return condition;
-        int64_t a = conditional();
+        uint32_t a = conditional();
         if (!accept(":")) unexpected();
-        int64_t b = conditional();
+        uint32_t b = conditional();
         return condition ? a : b;
     }
-    int64_t logicalOr() {
-        int64_t v = logicalAnd();
-        while (accept("||")) { int64_t r = logicalAnd(); v = (v || r) ? 1 : 0; }
+    uint32_t logicalOr() {
+        uint32_t v = logicalAnd();
+        while (accept("||")) { uint32_t r = logicalAnd(); v = (v || r) ? 1 : 0; }
         return v;
     }
-    int64_t logicalAnd() {
-        int64_t v = bitOr();
-        while (accept("&&")) { int64_t r = bitOr(); v = (v && r) ? 1 : 0; }
+    uint32_t logicalAnd() {
+        uint32_t v = bitOr();
+        while (accept("&&")) { uint32_t r = bitOr(); v = (v && r) ? 1 : 0; }
         return v;
     }
-    int64_t bitOr() {
-        int64_t v = bitXor();
+    uint32_t bitOr() {
+        uint32_t v = bitXor();
         while (accept("|")) v |= bitXor();
         return v;
     }
-    int64_t bitXor() {
-        int64_t v = bitAnd();
+    uint32_t bitXor() {
+        uint32_t v = bitAnd();
         while (accept("^")) v ^= bitAnd();
         return v;
     }
-    int64_t bitAnd() {
-        int64_t v = equality();
+    uint32_t bitAnd() {
+        uint32_t v = equality();
         while (accept("&")) v &= equality();
         return v;
     }
-    int64_t equality() {
-        int64_t v = relational();
+    uint32_t equality() {
+        uint32_t v = relational();
         for (;;) {
             if (accept("==")) v = v == relational();
             else if (accept("!=")) v = v != relational();
             else return v;
         }
     }
-    int64_t relational() {
-        int64_t v = shift();
+    uint32_t relational() {
+        uint32_t v = shift();
         for (;;) {
             if (accept("<=")) v = v <= shift();
             else if (accept(">=")) v = v >= shift();
@@ -534,24 +594,24 @@ private:
             else return v;
         }
     }
-    int64_t shift() {
-        int64_t v = additive();
+    uint32_t shift() {
+        uint32_t v = additive();
         for (;;) {
-            if (accept("<<")) v = static_cast<int64_t>(static_cast<uint64_t>(v) << (additive() & 63));
-            else if (accept(">>")) v = v >> (additive() & 63);
+            if (accept("<<")) v = v << (additive() & 31);
+            else if (accept(">>")) v = v >> (additive() & 31);
             else return v;
         }
     }
-    int64_t additive() {
-        int64_t v = multiplicative();
+    uint32_t additive() {
+        uint32_t v = multiplicative();
         for (;;) {
-            if (accept("+")) v = static_cast<int64_t>(static_cast<uint64_t>(v) + static_cast<uint64_t>(multiplicative()));
-            else if (accept("-")) v = static_cast<int64_t>(static_cast<uint64_t>(v) - static_cast<uint64_t>(multiplicative()));
+            if (accept("+")) v = v + multiplicative();
+            else if (accept("-")) v = v - multiplicative();
             else return v;
         }
     }
-    int64_t multiplicative() {
-        int64_t v = unary();
+    uint32_t multiplicative() {
+        uint32_t v = unary();
         for (;;) {
             char op = 0;
             if (accept("*")) op = '*';
@@ -560,35 +620,32 @@ private:
             else return v;
             skip();
             size_t divisorColumn = column_ + pos_;
-            int64_t r = unary();
+            uint32_t r = unary();
             if (op == '*') {
-                v = static_cast<int64_t>(static_cast<uint64_t>(v) * static_cast<uint64_t>(r));
+                v = v * r;
             } else if (r == 0) {
                 messages_ += "<anonymous>:" + std::to_string(line_) + ":" + std::to_string(divisorColumn) +
                              ": W4306: Division by zero.\n";
                 v = 0;
-            } else if (r == -1) {
-                v = op == '/' ? static_cast<int64_t>(0 - static_cast<uint64_t>(v)) : 0;
             } else {
                 v = op == '/' ? v / r : v % r;
             }
         }
     }
-    int64_t unary() {
+    uint32_t unary() {
         DepthGuard guard(*this);
         if (accept("!")) return !unary();
-        if (accept("~")) return ~unary();
-        if (accept("-")) return static_cast<int64_t>(0 - static_cast<uint64_t>(unary()));
+        if (accept("-")) return 0u - unary();
         if (accept("+")) return unary();
         return primary();
     }
-    int64_t primary() {
+    uint32_t primary() {
         skip();
         if (pos_ >= text_.size()) unexpected();
         char c = text_[pos_];
         if (c == '(') {
             ++pos_;
-            int64_t v = conditional();
+            uint32_t v = conditional();
             skip();
             if (pos_ >= text_.size() || text_[pos_] != ')') {
                 if (pos_ >= text_.size()) throw error("E4000: syntax error, unexpected T_NEWLINE, expecting ')' or '?'");
@@ -598,7 +655,7 @@ private:
             return v;
         }
         if (std::isdigit(static_cast<unsigned char>(c))) {
-            uint64_t value = 0;
+            uint64_t value = 0;  // saturates at 0xffffffff, as strtoul does
             int base = 10;
             if (c == '0' && pos_ + 1 < text_.size() && (text_[pos_ + 1] == 'x' || text_[pos_ + 1] == 'X')) {
                 base = 16;
@@ -610,12 +667,12 @@ private:
                 char d = static_cast<char>(std::tolower(static_cast<unsigned char>(text_[pos_])));
                 int digit = std::isdigit(static_cast<unsigned char>(d)) ? d - '0' : d - 'a' + 10;
                 if (digit >= base) break;
-                value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
+                value = std::min<uint64_t>(value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit), 0xffffffffu);
                 ++pos_;
             }
             while (pos_ < text_.size() && (text_[pos_] == 'u' || text_[pos_] == 'U' || text_[pos_] == 'l' || text_[pos_] == 'L'))
                 ++pos_;
-            return static_cast<int64_t>(value);
+            return static_cast<uint32_t>(value);
         }
         if (isIdentStart(c)) {
             // Identifiers left after expansion count as 0, as in C.
@@ -633,7 +690,7 @@ private:
     int depth_ = 0;
 };
 
-int64_t Preprocessor::evaluate(std::string_view expression, size_t column, int lineNumber) {
+uint32_t Preprocessor::evaluate(std::string_view expression, size_t column, int lineNumber) {
     // defined X and defined(X) are decided before macros are expanded.
     std::string resolved;
     size_t i = 0;

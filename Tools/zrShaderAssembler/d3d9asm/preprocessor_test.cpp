@@ -36,7 +36,7 @@ constexpr TextCase kTextCases[] = {
     {"pragma", "#pragma anything\na", "\na\n"},
 };
 
-TEST(Preprocessor, ProducesTheAssemblersInput) {
+TEST(D3D9AsmPreprocessor, ProducesTheAssemblersInput) {
     for (const auto& c : kTextCases) {
         SCOPED_TRACE(c.name);
         PreprocessResult result = preprocess(c.source);
@@ -76,7 +76,7 @@ constexpr MessageCase kMessageCases[] = {
     {"vs_1_1\n#if 1/0\n#endif\n", true, "<anonymous>:2:7: W4306: Division by zero.\n"},
 };
 
-TEST(Preprocessor, ReportsFailuresAndWarningsInD3DAssemblesWords) {
+TEST(D3D9AsmPreprocessor, ReportsFailuresAndWarningsInD3DAssemblesWords) {
     for (const auto& c : kMessageCases) {
         SCOPED_TRACE(c.source);
         PreprocessResult result = preprocess(c.source);
@@ -87,7 +87,7 @@ TEST(Preprocessor, ReportsFailuresAndWarningsInD3DAssemblesWords) {
 
 // Macros that expand without end, or that double at every step, end with a
 // failure instead of exhausting time or memory.
-TEST(Preprocessor, HostileMacrosFailWithinBounds) {
+TEST(D3D9AsmPreprocessor, HostileMacrosFailWithinBounds) {
     std::string doubling;
     for (int i = 0; i < 40; ++i)
         doubling += "#define M" + std::to_string(i) + " M" + std::to_string(i + 1) + " M" + std::to_string(i + 1) + "\n";
