@@ -1,9 +1,13 @@
 #include "creatables/creatable_dispatch.h"
 
 #include "capture/debug_channel.h"
+#include "creatables/avatar_brains.h"
+#include "creatables/avatar_messages.h"
 #include "creatables/class_names.h"
 #include "creatables/creatable_fields.h"
 #include "creatables/general_messages.h"
+#include "creatables/net_messages.h"
+#include "creatables/state_messages.h"
 #include "creatables/substream.h"
 #include "protocol/display_nodes.h"
 #include "protocol/payload_readers.h"
@@ -14,15 +18,51 @@ namespace {
 
 void decodeNoFields(QTreeWidgetItem*, ChunkQueue&) {}
 
+constexpr const char* kNetMessageHeading = "<zrNetMessage>";
+constexpr const char* kArmatureBrainHeading = "<zrArmatureBrain>";
+
+// The decoder is chosen by the class id alone: 0x42D and 0x453 are decoded as
+// brains although the class-name table names them as messages, and 0x488 and
+// 0x49E are decoded although it has no name for them.
 constexpr CreatableDecoder kCreatableDecoders[] = {
+    {0x218, nullptr, decodeNetMsgPagingRoom},
+    {0x264, nullptr, decodeNetMsgGroupOwner},
+    {0x265, nullptr, decodeNetMsgGameStateRequest},
+    {0x26B, nullptr, decodeNetMsgGameMessage},
     {0x26F, nullptr, decodeServerReplyMsg},
+    {0x27D, nullptr, decodeNetMsgTestAndSet},
+    {0x298, nullptr, decodeAvTaskMsg},
+    {0x2AD, kNetMessageHeading, decodeNetMessageHeader},   // zrNetMsgMembersListReq
+    {0x2AE, nullptr, decodeNetMsgMembersList},
+    {0x2B1, nullptr, decodeNetMsgMemberUpdate},
+    {0x2B8, nullptr, decodeNetMsgInitialAgeStateSent},
+    {0x2CD, nullptr, decodeNetMsgSDLState},
     {0x2ED, nullptr, decodeNotifyMsg},
     {0x300, nullptr, decodeLinkEffectsTriggerMsg},
+    {0x329, nullptr, decodeNetMsgSDLState},   // zrNetMsgSDLStateBCast
+    {0x32E, nullptr, decodeNetMsgGameMessageDirected},
+    {0x347, nullptr, decodeAvatarInputStateMsg},
+    {0x35C, nullptr, decodeAvBrainHuman},
+    {0x35D, kArmatureBrainHeading, decodeArmatureBrain},   // zrAvBrainCritter
+    {0x35E, kArmatureBrainHeading, decodeArmatureBrain},   // zrAvBrainDrive
+    {0x360, nullptr, decodeAvBrainGeneric},
     {0x363, nullptr, decodeInputIfaceMgrMsg},
     {0x364, nullptr, decodeKIMsg},
+    {0x36B, nullptr, decodeAvAnimTask},
     {0x36C, nullptr, decodeNoFields},   // zrAvSeekTask
     {0x36E, nullptr, decodeNoFields},   // zrAvOneShotTask
+    {0x370, nullptr, decodeAvTaskBrain},
+    {0x371, nullptr, decodeAnimStage},
+    {0x38F, nullptr, decodeAvBrainGenericMsg},
     {0x390, nullptr, decodeNoFields},   // zrAvTaskSeek
+    {0x3AC, nullptr, decodeNetMsgRelevanceRegions},
+    {0x3B1, nullptr, decodeLoadAvatarMsg},
+    {0x3B3, nullptr, decodeNetMsgLoadClone},
+    {0x3B4, nullptr, decodeNetMsgPlayerPage},
+    {0x42D, kArmatureBrainHeading, decodeArmatureBrain},
+    {0x453, kArmatureBrainHeading, decodeArmatureBrain},
+    {0x488, nullptr, decodeAnimMarkerTask},
+    {0x49E, kArmatureBrainHeading, decodeArmatureBrain},
 };
 
 static_assert(std::adjacent_find(std::begin(kCreatableDecoders), std::end(kCreatableDecoders),
@@ -71,7 +111,7 @@ QString skipUnsupported(QTreeWidgetItem* node, ChunkQueue& queue, uint64_t size,
     } else if (Substream::holds(queue)) {
         queue.clear();
     } else {
-        classIdName(classId);   // the lookup and its debug line, as for any object
+        classIdName(classId);   // looked up, with its debug line, as where the name is returned
         throw UnskippableCreatable(text.toStdString());
     }
     return classIdName(classId);
@@ -94,7 +134,8 @@ QString decodeCreatable(QTreeWidgetItem* node, ChunkQueue& queue, uint64_t size)
     return decodeClass(node, queue, size, readUInt16(queue));
 }
 
-QString decodeNestedCreatable(QTreeWidgetItem* parent, ChunkQueue& queue, uint64_t size, const CreatableTitle& title) {
+QTreeWidgetItem* decodeNestedCreatable(QTreeWidgetItem* parent, ChunkQueue& queue, uint64_t size,
+                                       const CreatableTitle& title) {
     const NestingLevel level;
     const uint16_t classId = readUInt16(queue);
     QTreeWidgetItem* node = addNode(parent, QString());
@@ -106,10 +147,10 @@ QString decodeNestedCreatable(QTreeWidgetItem* parent, ChunkQueue& queue, uint64
         throw;
     }
     node->setText(0, title(name));
-    return name;
+    return node;
 }
 
-QString decodeNestedCreatable(QTreeWidgetItem* parent, ChunkQueue& queue, const char* label) {
+QTreeWidgetItem* decodeNestedCreatable(QTreeWidgetItem* parent, ChunkQueue& queue, const char* label) {
     return decodeNestedCreatable(parent, queue, 0, [label](const QString& name) { return fillText(label, name); });
 }
 

@@ -52,11 +52,12 @@ QString decodeCreatable(QTreeWidgetItem* node, ChunkQueue& queue, uint64_t size)
 // A nested creatable with a title: a child node under the parent receives the
 // object's fields and, once the object has been read, the text that title
 // makes from the object's name. If the object's decoding ends in an error, the
-// node is titled with the class name before the error goes on.
+// node is titled with the class name before the error goes on. Returns the node.
 using CreatableTitle = std::function<QString(const QString& objectName)>;
-QString decodeNestedCreatable(QTreeWidgetItem* parent, ChunkQueue& queue, uint64_t size, const CreatableTitle& title);
+QTreeWidgetItem* decodeNestedCreatable(QTreeWidgetItem* parent, ChunkQueue& queue, uint64_t size,
+                                       const CreatableTitle& title);
 // The same for a label such as "Task: %1" and an object of unknown size.
-QString decodeNestedCreatable(QTreeWidgetItem* parent, ChunkQueue& queue, const char* label);
+QTreeWidgetItem* decodeNestedCreatable(QTreeWidgetItem* parent, ChunkQueue& queue, const char* label);
 
 // Field kinds: a nested creatable titled with the field's text ("Task: %1"),
 // always present, or after a uint8 presence byte that is not 0.

@@ -124,15 +124,30 @@ TEST(CreatableDispatch, SubstreamsAreKnownWhileTheyLive) {
     }
 }
 
-TEST(CreatableDispatch, TableAscendsWithoutDuplicatesAndNamesItsClasses) {
+TEST(CreatableDispatch, TableAscendsWithoutDuplicatesAndHoldsEveryDecodedClass) {
+    struct Expected {
+        uint16_t classId;
+        const char* heading;
+    };
+    const Expected expected[] = {
+        {0x218, nullptr}, {0x264, nullptr}, {0x265, nullptr}, {0x26B, nullptr}, {0x26F, nullptr},
+        {0x27D, nullptr}, {0x298, nullptr}, {0x2AD, "<zrNetMessage>"}, {0x2AE, nullptr}, {0x2B1, nullptr},
+        {0x2B8, nullptr}, {0x2CD, nullptr}, {0x2ED, nullptr}, {0x300, nullptr}, {0x329, nullptr},
+        {0x32E, nullptr}, {0x347, nullptr}, {0x35C, nullptr}, {0x35D, "<zrArmatureBrain>"},
+        {0x35E, "<zrArmatureBrain>"}, {0x360, nullptr}, {0x363, nullptr}, {0x364, nullptr}, {0x36B, nullptr},
+        {0x36C, nullptr}, {0x36E, nullptr}, {0x370, nullptr}, {0x371, nullptr}, {0x38F, nullptr},
+        {0x390, nullptr}, {0x3AC, nullptr}, {0x3B1, nullptr}, {0x3B3, nullptr}, {0x3B4, nullptr},
+        {0x42D, "<zrArmatureBrain>"}, {0x453, "<zrArmatureBrain>"}, {0x488, nullptr}, {0x49E, "<zrArmatureBrain>"},
+    };
     const auto decoders = creatableDecoders();
-    ASSERT_FALSE(decoders.empty());
+    ASSERT_EQ(decoders.size(), std::size(expected));
     for (std::size_t i = 1; i < decoders.size(); ++i) EXPECT_LT(decoders[i - 1].classId, decoders[i].classId);
-    for (const CreatableDecoder& decoder : decoders) {
-        EXPECT_NE(decoder.decode, nullptr);
-        if (decoder.heading)
-            EXPECT_TRUE(std::string(decoder.heading) == "<zrNetMessage>" ||
-                        std::string(decoder.heading) == "<zrArmatureBrain>");
+    for (std::size_t i = 0; i < decoders.size(); ++i) {
+        SCOPED_TRACE(expected[i].classId);
+        EXPECT_EQ(decoders[i].classId, expected[i].classId);
+        EXPECT_EQ(std::string(decoders[i].heading ? decoders[i].heading : ""),
+                  std::string(expected[i].heading ? expected[i].heading : ""));
+        EXPECT_NE(decoders[i].decode, nullptr);
     }
 }
 

@@ -27,6 +27,17 @@ void markPathBad(QTreeWidgetItem* node) {
     }
 }
 
+void addPresentFields(ChunkQueue& queue, QTreeWidgetItem* parent, uint32_t flags,
+                      std::span<const OptionalField> fields) {
+    for (const OptionalField& optional : fields)
+        if (flags & optional.mask) optional.field.read(queue, parent, optional.field.text);
+}
+
+void addIndexedGroups(ChunkQueue& queue, QTreeWidgetItem* parent, uint64_t count, const char* format,
+                      std::span<const FieldSpec> fields) {
+    for (uint64_t i = 0; i < count; ++i) addFields(queue, addNode(parent, fillText(format, QString::number(i))), fields);
+}
+
 void fieldUInt32Pair(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text) {
     const uint32_t first = readUInt32(queue);
     const uint32_t second = readUInt32(queue);

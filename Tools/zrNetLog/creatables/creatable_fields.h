@@ -62,6 +62,21 @@ QTreeWidgetItem* addFlagsNode(QTreeWidgetItem* parent, const QString& label, uin
 // Makes the node and every ancestor up to the top-level node bold and red.
 void markPathBad(QTreeWidgetItem* node);
 
+// A field present only when its flag word has any bit of the mask set.
+struct OptionalField {
+    uint32_t mask;
+    FieldSpec field;
+};
+
+// Reads and shows, in table order, the fields whose mask meets the flags.
+void addPresentFields(ChunkQueue& queue, QTreeWidgetItem* parent, uint32_t flags,
+                      std::span<const OptionalField> fields);
+
+// count elements, each a node titled with the format (%1 the index from 0)
+// holding the element's fields.
+void addIndexedGroups(ChunkQueue& queue, QTreeWidgetItem* parent, uint64_t count, const char* format,
+                      std::span<const FieldSpec> fields);
+
 // Reads a value of a wire integer type.
 template <typename Wire>
 Wire readWire(ChunkQueue& queue);

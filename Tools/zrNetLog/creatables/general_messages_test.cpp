@@ -1,53 +1,20 @@
 #include "creatables/general_messages.h"
 
-#include "creatables/creatable_dispatch.h"
 #include "creatables/message_header.h"
-#include "testing/creatable_builder.h"
-#include "testing/decode_harness.h"
+#include "testing/creatable_cases.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// The lines of a header without sender, receivers, time or flags, one level below root.
-const std::string kEmptyHeader =
-    "  <zrMessage>\n"
-    "    Sender: (NULL)\n"
-    "    Receivers\n"
-    "    Timestamp: 0\n"
-    "    Bcast Flags: 0x00000000\n";
-constexpr uint64_t kEmptyHeaderBytes = 1 + 4 + 8 + 4;
+const std::string kEmptyHeader = indented(kEmptyHeaderLines, 1);
 
-struct CreatableCase {
-    const char* name;
-    std::vector<uint8_t> bytes;   // class id first
-    uint64_t consumed;
-    std::string tree;             // under "root"
-    std::string debug = "";
-};
+PayloadBuilder message(uint16_t classId) { return messageStart(classId); }
 
-void runCreatableCases(const std::vector<CreatableCase>& cases, const char* returned = nullptr) {
-    for (const CreatableCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        DecodeHarness harness;
-        std::vector<uint8_t> bytes = c.bytes;
-        bytes.push_back(0xEE);
-        QString name;
-        const DecodeResult result = harness.decodeUnder(
-            [&](QTreeWidgetItem* root, ChunkQueue& queue) { name = decodeCreatable(root, queue, 0); }, bytes);
-        EXPECT_EQ(result.error, "");
-        EXPECT_EQ(result.consumed, c.consumed);
-        EXPECT_EQ(result.tree, "root\n" + c.tree);
-        EXPECT_EQ(result.debug, c.debug);
-        if (returned) EXPECT_EQ(name.toStdString(), returned);
-    }
-}
-
-PayloadBuilder message(uint16_t classId) {
-    PayloadBuilder out;
-    out.u16(classId);
-    appendEmptyMessageHeader(out);
-    return out;
+// Every case of a class returns the class's name.
+std::vector<CreatableCase> withReturned(std::vector<CreatableCase> cases, const char* name) {
+    for (CreatableCase& c : cases) c.returned = name;
+    return cases;
 }
 
 TEST(MessageHeader, ShowsSenderReceiversTimeAndFlags) {
@@ -100,7 +67,7 @@ TEST(MessageHeader, ShowsSenderReceiversTimeAndFlags) {
 }
 
 TEST(GeneralMessages, ServerReplies) {
-    runCreatableCases({
+    runCreatableCases(withReturned({
         {"invalid", message(0x26F).i32(-1), 2 + kEmptyHeaderBytes + 4, kEmptyHeader + "  Reply: Invalid\n"},
         {"deny", message(0x26F).i32(0), 2 + kEmptyHeaderBytes + 4, kEmptyHeader + "  Reply: Deny\n"},
         {"affirm", message(0x26F).i32(1), 2 + kEmptyHeaderBytes + 4, kEmptyHeader + "  Reply: Affirm\n"},
@@ -108,11 +75,11 @@ TEST(GeneralMessages, ServerReplies) {
          kEmptyHeader + "  Reply: 2 [fg=#ff0000]\n"},
         {"negative out of range", message(0x26F).i32(-2), 2 + kEmptyHeaderBytes + 4,
          kEmptyHeader + "  Reply: -2 [fg=#ff0000]\n"},
-    }, "zrServerReplyMsg");
+    }, "zrServerReplyMsg"));
 }
 
 TEST(GeneralMessages, Notifications) {
-    runCreatableCases({
+    runCreatableCases(withReturned({
         {"no events", message(0x2ED).u32(4).f32(0.5f).u32(17).u32(0), 2 + kEmptyHeaderBytes + 16,
          kEmptyHeader + "  Type: Responder State Change\n  State: 0.5\n  ID: 17\n  Events\n"},
         {"unknown type goes on with the state", message(0x2ED).u32(7).f32(1).u32(3).u32(2).u32(12).u32(7).u8(1).u8(0),
@@ -128,7 +95,7 @@ TEST(GeneralMessages, Notifications) {
              "      Type: Activate\n"
              "      Active: True\n"
              "      Activate: False\n"},
-    }, "zrNotifyMsg");
+    }, "zrNotifyMsg"));
 }
 
 TEST(GeneralMessages, LinkEffects) {
@@ -138,7 +105,7 @@ TEST(GeneralMessages, LinkEffects) {
     PayloadBuilder bytes = message(0x300).u32(2).u8(1);
     appendKey(bytes, link).u32(0xABCDEF01u);
     appendKey(bytes, std::nullopt);
-    runCreatableCases({
+    runCreatableCases(withReturned({
         {"link effects", bytes, 2 + kEmptyHeaderBytes + 4 + 1 + 20 + 4 + 1,
          kEmptyHeader +
              "  Invisibility Level: 2\n"
@@ -151,7 +118,7 @@ TEST(GeneralMessages, LinkEffects) {
              "    Name: Link\n"
              "  Effects (Ignored): 0xabcdef01\n"
              "  Animation Key: (NULL)\n"},
-    }, "zrLinkEffectsTriggerMsg");
+    }, "zrLinkEffectsTriggerMsg"));
 }
 
 PayloadBuilder interfaceCommand(uint8_t command) {
@@ -168,11 +135,11 @@ TEST(GeneralMessages, InterfaceManagerCommands) {
         "  Age Filename: Neighborhood.age\n"
         "  Spawn Point: LinkInPoint %1\n"
         "  Avatar: (NULL)\n";
-    runCreatableCases({
+    runCreatableCases(withReturned({
         {"first", interfaceCommand(0), size, kEmptyHeader + "  Command: kAddInterface\n" + rest},
         {"last", interfaceCommand(14), size, kEmptyHeader + "  Command: kSetShareAgeInstanceGuid\n" + rest},
         {"out of range", interfaceCommand(15), size, kEmptyHeader + "  Command: 15 [fg=#ff0000]\n" + rest},
-    }, "zrInputIfaceMgrMsg");
+    }, "zrInputIfaceMgrMsg"));
 }
 
 PayloadBuilder kiMessage(uint8_t command, uint32_t flags) {
@@ -185,7 +152,7 @@ TEST(GeneralMessages, KICommandsFlagsAndChannel) {
     const uint64_t size = 2 + kEmptyHeaderBytes + 1 + 7 + 4 + 14 + 4 + 4 + 4;
     const std::string tail = "  Delay: 2.5\n  Value: -4\n";
     const std::string head = "  User: Atrus\n  Player ID: 2001\n  String: hi %2\n";
-    runCreatableCases({
+    runCreatableCases(withReturned({
         {"flags with a channel", kiMessage(0, 0x301), size,
          kEmptyHeader + "  Command: kHACKChatMsg\n" + head +
              "  Flags: 0x00000001\n    kPrivateMsg\n  Channel: 3\n" + tail},
@@ -200,7 +167,7 @@ TEST(GeneralMessages, KICommandsFlagsAndChannel) {
         {"command 60", kiMessage(60, 0x10), size,
          kEmptyHeader + "  Command: kUpdatePelletScore\n" + head + "  Flags: 0x00000010\n    kStatusMsg\n  Channel: 0\n" +
              tail},
-    }, "zxKIMsg");
+    }, "zxKIMsg"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Runs the real zrNetLogDump program on log files written for the test.
 #include "capture/log_file.h"
+#include "testing/creatable_builder.h"
 #include "testing/auth_payload.h"
 #include "testing/payload_builder.h"
 
@@ -146,6 +147,62 @@ TEST_F(ZrNetLogDump, DecodesAnAuthLog) {
     EXPECT_NE(json.out.find("{\"text\":\"00001.005 <-- Invalid Auth2Cli message (44)\","
                             "\"fg\":\"#ff0000\",\"bold\":true}"),
               std::string::npos);
+}
+
+// A Game log: a ping, a compressed game message carrying a KI message, a
+// game message whose substream holds a byte too many (shown, skipped by the
+// buffer's length), and a ping that still decodes in step.
+TEST_F(ZrNetLogDump, DecodesAGameLog) {
+    PayloadBuilder ki;
+    ki.u16(0x364);
+    appendEmptyMessageHeader(ki).u8(25).safeString("Atrus").u32(2001);
+    appendWideSafeString(ki, "hi %1").u32(0x0201).f32(0.5f).i32(0);
+    const auto gameMessage = [](const std::vector<uint8_t>& content) {
+        PayloadBuilder message;
+        message.u16(0x26B).u32(1).u32(1700000000).u32(250);
+        appendStreamRecord(message, content, true).u8(0);
+        return PayloadBuilder().u16(2).u32(0x26B).u32(uint32_t(message.size())).bytes(message.data()).take();
+    };
+    std::vector<uint8_t> kiWithExtraByte = ki.data();
+    kiWithExtraByte.push_back(0);
+    const QString log = writeLog("Game.log", {{0, PayloadBuilder().u16(0).u32(250)},
+                                              {1, gameMessage(ki.data())},
+                                              {1, gameMessage(kiWithExtraByte)},
+                                              {1, PayloadBuilder().u16(0).u32(250)}});
+    const std::string kiLines =
+        "      <zrMessage>\n"
+        "        Sender: (NULL)\n"
+        "        Receivers\n"
+        "        Timestamp: 0\n"
+        "        Bcast Flags: 0x00000000\n"
+        "      Command: kKIChatStatusMsg\n"
+        "      User: Atrus\n"
+        "      Player ID: 2001\n"
+        "      String: hi %1\n"
+        "      Flags: 0x00000001\n"
+        "        kPrivateMsg\n"
+        "      Channel: 2\n"
+        "      Delay: 0.5\n"
+        "      Value: 0\n";
+    const std::string messageHead =
+        "  Type: 026b\n"
+        "  zrNetMsgGameMessage\n"
+        "    <zrNetMessage>\n"
+        "      Contents: 0x00000001\n"
+        "        kHasTimeSent\n"
+        "      Timestamp: 1700000000.250\n"
+        "    Game Message: zxKIMsg\n";
+    const DumpRun run = runDump({log});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "00001.001 --> Cli2Game_PingRequest\n"
+                       "  Ping Time: 250 ms\n"
+                       "00001.002 <-- Game2Cli_PropagateBuffer\n" +
+                           messageHead + kiLines +
+                           "00001.003 <-- Game2Cli_PropagateBuffer\n" + messageHead + kiLines +
+                           "  Substream parse incomplete\n"
+                           "00001.004 <-- Game2Cli_PingReply\n"
+                           "  Ping Time: 250 ms\n");
+    EXPECT_EQ(run.err, "[addNodes]\nSubstream parse incomplete\n");
 }
 
 }  // namespace

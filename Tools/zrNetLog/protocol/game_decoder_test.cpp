@@ -1,10 +1,16 @@
 #include "protocol/game_decoder.h"
 
 #include "capture/message_queues.h"
+#include "creatables/class_names.h"
+#include "testing/sample_traffic.h"
 #include "testing/creatable_builder.h"
+#include "testing/creatable_cases.h"
 #include "testing/decode_harness.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
 
 namespace {
 
@@ -37,6 +43,13 @@ void runGameCases(const std::vector<GameCase>& cases) {
 PayloadBuilder propagatedBuffer(uint32_t type, const std::vector<uint8_t>& object) {
     PayloadBuilder out;
     out.u16(2).u32(type).u32(uint32_t(object.size())).bytes(object);
+    return out;
+}
+
+PayloadBuilder messageStartForGame(uint16_t classId) {
+    PayloadBuilder out;
+    out.u16(classId);
+    appendEmptyMessageHeader(out);
     return out;
 }
 
@@ -156,6 +169,130 @@ TEST(GameDecoder, BufferCutShortByTheEndOfTheLog) {
               "      Receivers\n"
               "  Message incomplete: no more data [fg=#ff0000]\n");
     EXPECT_EQ(debug, "[addNodes]\nMessage incomplete: no more data\n");
+}
+
+}  // namespace
+
+namespace {
+
+struct BufferErrorCase {
+    const char* name;
+    std::vector<uint8_t> object;   // the whole buffer
+    std::string objectLines;       // the lines under the top node
+    std::string debug;
+};
+
+// Errors that end the decoding of a buffer's object are shown under the
+// message, the rest of the buffer is skipped by its length, and the next
+// message of the queue decodes in step.
+TEST(GameDecoder, ErrorsInsideABufferKeepTheNextMessageInStep) {
+    PayloadBuilder leftOver;
+    leftOver.u16(0x26B).u32(0);
+    std::vector<uint8_t> replyWithExtra = serverReply(1);
+    replyWithExtra.push_back(0x42);
+    appendStreamRecord(leftOver, replyWithExtra, true).u8(1).u32(12).u32(5);
+
+    PayloadBuilder cut;
+    cut.u16(0x26B).u32(0);
+    std::vector<uint8_t> shortReply = serverReply(1);
+    shortReply.resize(shortReply.size() - 2);
+    appendStreamRecord(cut, shortReply, false).u8(0);
+
+    PayloadBuilder huge;
+    huge.u16(0x2CD).u32(0);
+    appendObjectId(huge, ObjectIdRecord{});
+    huge.u32(1u << 30).u8(2).u32(8).zeros(8).u8(0).u8(0).u8(0);
+
+    PayloadBuilder nestedUnsupported = messageStartForGame(0x298);
+    nestedUnsupported.u8(1).u16(0x201).zeros(6);
+
+    PayloadBuilder deep;
+    for (int i = 0; i < 70; ++i) deep.u16(0x370);
+    deep.u16(0x8000);
+    std::string deepLines = "  zrAvTaskBrain\n";
+    for (int depth = 2; depth <= 64; ++depth) deepLines += std::string(std::size_t(depth) * 2, ' ') + "Brain: zrAvTaskBrain\n";
+
+    const std::string netHeader = "    <zrNetMessage>\n      Contents: 0x00000000\n";
+    const std::string header =
+        "<zrMessage>\n  Sender: (NULL)\n  Receivers\n  Timestamp: 0\n  Bcast Flags: 0x00000000\n";
+    const std::string replyLines = indented(header, 3) + "      Reply: Affirm\n";
+    const BufferErrorCase cases[] = {
+        {"bytes left in the substream", leftOver,
+         "  zrNetMsgGameMessage\n" + netHeader + "    Game Message: zrServerReplyMsg\n" + replyLines +
+             "  Substream parse incomplete [fg=#ff0000]\n",
+         "[addNodes]\nSubstream parse incomplete\n"},
+        {"a read past the substream's end", cut,
+         "  zrNetMsgGameMessage\n" + netHeader + "    Game Message: zrServerReplyMsg\n" + indented(header, 3) +
+             "  Message incomplete: no more data [fg=#ff0000]\n",
+         "[addNodes]\nMessage incomplete: no more data\n"},
+        {"a stream record too large", huge,
+         "  zrNetMsgSDLState\n" + netHeader +
+             "    Object\n      Contents: 0x00000000\n      Location: 00010020 (Flags: 0000)\n"
+             "      Type: zrSceneObject\n      ID: 1\n      Name: Object\n"
+             "  Field too large (1073741824 bytes) [fg=#ff0000]\n",
+         "[addNodes]\nField too large (1073741824 bytes)\n"},
+        {"a nested object without a decoder", nestedUnsupported,
+         "  zrAvTaskMsg [fg=#ff0000 bold]\n" + indented(header, 2) +
+             "    Task: zrNodeRefMsg [fg=#ff0000 bold]\n      Unsupported creatable (0201) [fg=#ff0000 bold]\n",
+         "Unsupported creatable (0201)\n"},
+        {"nesting too deep", deep, deepLines + "  Creatable nesting too deep [fg=#ff0000]\n",
+         "[addNodes]\nCreatable nesting too deep\n"},
+    };
+    for (const BufferErrorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint16_t classId = uint16_t(c.object[0] | c.object[1] << 8);
+        std::string debug;
+        const std::string tree =
+            drainGame({{1, PayloadBuilder().u16(2).u32(classId).u32(uint32_t(c.object.size())).bytes(c.object)
+                               .u16(0).u32(77)},
+                       {1, PayloadBuilder().u16(0).u32(250)}},
+                      &debug);
+        EXPECT_EQ(tree, "00000.001 <-- Game2Cli_PropagateBuffer [fg=#ff0000 bold]\n"
+                        "  Type: " + QString::number(classId, 16).rightJustified(4, '0').toStdString() + "\n" +
+                            c.objectLines +
+                            "00000.001 <-- Game2Cli_PingReply [fg=#008000]\n"
+                            "  Ping Time: 77 ms\n"
+                            "00000.002 <-- Game2Cli_PingReply [fg=#008000]\n"
+                            "  Ping Time: 250 ms\n");
+        EXPECT_EQ(debug, c.debug);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The sample traffic is what the benchmarks and the stand-in client use; it
+// should show every message and every class that can travel in it.
+TEST(GameDecoder, SampleTrafficHoldsEveryMessageAndClass) {
+    MessageQueues queues;
+    for (LogRecord& record : sampleRecords(2, 1500, 5)) queues.push(std::move(record));
+    QTreeWidget tree;
+    queues.drain(&tree);
+    std::set<std::string> messages;
+    std::set<std::string> objects;   // node texts and what follows their last ": "
+    std::function<void(const QTreeWidgetItem&)> collect = [&](const QTreeWidgetItem& node) {
+        const QString text = node.text(0);
+        objects.insert(text.toStdString());
+        objects.insert(text.mid(text.lastIndexOf(QStringLiteral(": ")) + 2).toStdString());
+        for (int i = 0; i < node.childCount(); ++i) collect(*node.child(i));
+    };
+    for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+        messages.insert(tree.topLevelItem(i)->text(0).mid(14).toStdString());   // after "00000.000 --> "
+        collect(*tree.topLevelItem(i));
+    }
+    EXPECT_EQ(messages, (std::set<std::string>{"Cli2Game_PingRequest", "Game2Cli_PingReply", "Cli2Game_JoinAgeRequest",
+                                               "Game2Cli_JoinAgeReply", "Cli2Game_PropagateBuffer",
+                                               "Game2Cli_PropagateBuffer"}));
+    // 0x42D and 0x453 name messages that no client sends as brains; 0x488 and
+    // 0x49E have no name (their name lookup writes a debug line).
+    const std::set<uint16_t> absent = {0x42D, 0x453, 0x488, 0x49E};
+    for (const CreatableDecoder& decoder : creatableDecoders()) {
+        if (absent.count(decoder.classId)) continue;
+        const std::string name = findClassName(decoder.classId);
+        EXPECT_TRUE(objects.count(name)) << name;
+    }
+    EXPECT_TRUE(objects.count("(NULL)"));
 }
 
 }  // namespace

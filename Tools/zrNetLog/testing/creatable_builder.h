@@ -5,6 +5,8 @@
 
 #include "testing/payload_builder.h"
 
+#include <zlib.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -77,4 +79,19 @@ inline PayloadBuilder& appendCountedString(PayloadBuilder& out, const std::strin
     out.u16(uint16_t(text.size()));
     for (char c : text) out.u8(uint8_t(c));
     return out;
+}
+
+// A stream record holding the content (a creatable): stored as it is, or
+// compressed as the client compresses it, the class id's two bytes kept and the
+// rest deflated with zlib.
+inline PayloadBuilder& appendStreamRecord(PayloadBuilder& out, const std::vector<uint8_t>& content, bool compressed) {
+    if (!compressed || content.size() < 2)
+        return out.u32(uint32_t(content.size())).u8(0).u32(uint32_t(content.size())).bytes(content);
+    uLongf deflatedBytes = compressBound(uLong(content.size() - 2));
+    std::vector<uint8_t> stored(2 + deflatedBytes);
+    stored[0] = content[0];
+    stored[1] = content[1];
+    compress(stored.data() + 2, &deflatedBytes, content.data() + 2, uLong(content.size() - 2));
+    stored.resize(2 + deflatedBytes);
+    return out.u32(uint32_t(content.size())).u8(2).u32(uint32_t(stored.size())).bytes(stored);
 }
