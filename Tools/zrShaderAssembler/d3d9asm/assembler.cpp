@@ -291,8 +291,10 @@ private:
     uint32_t swizzleOf(std::string_view components, int line);
     uint32_t maskOf(std::string_view components, int line);
     double signedNumber(bool& isFloat);
-    void checkRegisters(const Instruction& ins, int line);
+    void checkRegisters(const Instruction& ins, int line, bool destination);
+    void finish(Instruction ins, bool dropped);
     void checkModifiers(const Instruction& ins, int line);
+    void checkDeclaration(const Instruction& ins, bool sawUsage, bool sawSamplerType, int line);
 
     Lexer lexer_;
     std::string& messages_;
@@ -590,39 +592,50 @@ void Assembler::instruction(bool coissue, std::optional<SourceOperand> predicate
     bool dropped = false;
     advance();
 
-    // Suffixes of the instruction name.
+    // Suffixes of the instruction name: if, break and setp take one
+    // comparison and nothing else; arithmetic, texture and dcl instructions
+    // take modifiers (dcl first a usage or sampler type); others take none.
+    const bool comparing = name == "if" || name == "break" || name == "setp";
+    const bool modifiable = shape == Shape::Normal || shape == Shape::Tex || shape == Shape::TexLd ||
+                            shape == Shape::TexCoord || shape == Shape::TexCrd || shape == Shape::Dcl ||
+                            name == "texdepth";
     bool sawComparison = false;
     uint32_t usage = 0, usageIndex = 0, samplerType = 0;
     bool sawUsage = false, sawSamplerType = false;
+    bool first = true;
     while (token_.kind == TokenKind::Suffix) {
         std::string_view suffix = token_.text;
-        if (auto shift = lookup(kShiftNames, suffix); shift && shape != Shape::Dcl) {
-            if (ins.shift != 0) error(token_.line, "More than one shift flag");
-            ins.shift = *shift;
-        } else if (auto mod = lookup(kDestModNames, suffix)) {
-            ins.destModifiers |= *mod;
-        } else if (auto cmp = lookup(kComparisonNames, suffix);
-                   cmp && !sawComparison && (name == "if" || name == "break" || name == "setp")) {
+        if (comparing) {
+            auto cmp = lookup(kComparisonNames, suffix);
+            if (!cmp || !first) syntaxError();
             sawComparison = true;
             ins.control = *cmp;
             if (name == "if") ins.opcode = 0x29;
             if (name == "break") ins.opcode = 0x2d;
-        } else if (shape == Shape::Dcl && !sawUsage && !sawSamplerType && ins.destModifiers == 0) {
+        } else if (!modifiable) {
+            syntaxError();
+        } else if (auto shift = lookup(kShiftNames, suffix)) {
+            if (ins.shift != 0) error(token_.line, "More than one shift flag");
+            ins.shift = *shift;
+        } else if (auto mod = lookup(kDestModNames, suffix)) {
+            ins.destModifiers |= *mod;
+        } else if (shape == Shape::Dcl && first) {
             std::string_view base = suffix;
             while (!base.empty() && base.back() >= '0' && base.back() <= '9') base.remove_suffix(1);
             if (auto u = lookup(kUsageNames, base)) {
                 sawUsage = true;
                 usage = *u;
                 usageIndex = token_.usageIndex;
-            } else if (auto s = lookup(kSamplerTypeNames, suffix)) {
+            } else if (auto t = lookup(kSamplerTypeNames, suffix)) {
                 sawSamplerType = true;
-                samplerType = *s;
+                samplerType = *t;
             } else {
                 syntaxError();
             }
         } else {
             syntaxError();
         }
+        first = false;
         advance();
     }
     if (name == "setp" && !sawComparison) syntaxError();
@@ -660,6 +673,8 @@ void Assembler::instruction(bool coissue, std::optional<SourceOperand> predicate
         case Shape::Normal:
             ins.hasDest = true;
             ins.dest = destOperand();
+            // The grammar wants at least one source here.
+            if (!isPunct(',')) syntaxError();
             while (isPunct(',')) {
                 advance();
                 ins.sources.push_back(sourceOperand());
@@ -675,15 +690,22 @@ void Assembler::instruction(bool coissue, std::optional<SourceOperand> predicate
         case Shape::Dcl: {
             ins.hasDest = true;
             int registerLine = token_.line;
-            if (token_.kind == TokenKind::Register && token_.regType == kMisc) syntaxError();
+            // Only inputs, texture coordinates, vs_3_0 outputs and samplers are declared.
+            if (token_.kind == TokenKind::Register && token_.regType != kInput && token_.regType != kTexture &&
+                token_.regType != kOutput && token_.regType != kSampler)
+                syntaxError();
             if (token_.kind == TokenKind::Register && token_.regType == kOutput && !sawUsage) syntaxError();
             if (token_.kind == TokenKind::Register && token_.regType == kSampler && sawUsage) syntaxError();
             ins.dest = destOperand(true);
             if (sawSamplerType) {
                 ins.section = Section::Sampler;
                 ins.extra.push_back(0x80000000u | (samplerType << 27));
+                if (ins.shift != 0) error(registerLine, "Shift modifier not allowed here");
                 if (model_ != kVs30 && !(isPixel(model_) && model_ >= kPs20)) {
                     error(registerLine, "Sampler declaration unsupported in this shader version");
+                } else if (ins.destModifiers != 0 && !(model_ == kPs30 && (ins.destModifiers == 2 || ins.destModifiers == 4))) {
+                    // Only pixel shaders 3.0 may mark a sampler, _pp or _centroid.
+                    error(registerLine, "Unsupported modifier in dcl instruction");
                 } else if (ins.dest.reg.type != kSampler) {
                     // D3DAssemble reports this but goes on, leaving the declaration out.
                     messages_ += "Line " + std::to_string(registerLine) +
@@ -788,6 +810,9 @@ void Assembler::instruction(bool coissue, std::optional<SourceOperand> predicate
             arityOk = false;
         } else if (!(isPixel(model_) && model_ <= kPs13 && ins.dest.reg.type == kTexture)) {
             ins.texcoordAsMov = true;
+        } else {
+            // Written without the modifiers the source gives it, keeping a shift.
+            ins.destModifiers = 0;
         }
     } else if (shape == Shape::TexCrd) {
         if (model_ != kPs14) {
@@ -813,22 +838,14 @@ void Assembler::instruction(bool coissue, std::optional<SourceOperand> predicate
             src.swizzle = kIdentitySwizzle;
         }
     }
-    if (shape == Shape::Dcl && !sawSamplerType && ins.dest.reg.type != kOutput) {
-        if (sawUsage && (model_ == kPs20 || model_ == kPs2x))
-            error(line, "Declaration not supported in PS 2");
-        else if (isPixel(model_) && model_ <= kPs14 && ins.dest.reg.type != kOutput)
-            error(line, "Input declaration unsupported in this shader version");
-        else if (!isPixel(model_) && !sawUsage)
-            error(line, "Declaration needs a semantic");
-    }
-    if (ins.coissue && !(isPixel(model_) && model_ <= kPs14))
-        error(line, "Coissue is only supported in pixel shaders versions <= 1.4");
     if (shape == Shape::Dcl) {
-        if ((!isPixel(model_) && (ins.destModifiers & 6)) || (model_ == kPs30 && (ins.destModifiers & 6) == 6))
-            error(line, "Unsupported modifier in dcl instruction");
-        if (ins.dest.reg.type == kOutput && model_ != kVs30 && !sawSamplerType)
-            error(line, "Output declaration unsupported in this shader version");
-    } else {
+        checkDeclaration(ins, sawUsage, sawSamplerType, line);
+    } else if (arityOk || (shape == Shape::TexLd && isPixel(model_) && model_ <= kPs13)) {
+        // The destination, then the instruction's modifiers, then the sources.
+        checkRegisters(ins, line, true);
+        if (!arityOk) return finish(std::move(ins), dropped);
+        if (ins.coissue && !(isPixel(model_) && model_ <= kPs14))
+            error(line, "Coissue is only supported in pixel shaders versions <= 1.4");
         // Only a lone _pp or _centroid is refused: _sat_pp passes in vertex shaders.
         if (!isPixel(model_) && ins.destModifiers == 2)
             error(line, "Instruction modifier _pp not supported in this shader version");
@@ -836,13 +853,15 @@ void Assembler::instruction(bool coissue, std::optional<SourceOperand> predicate
             error(line, "Instruction modifier _centroid not supported in this shader version");
         if (ins.shift != 0 && !(isPixel(model_) && model_ <= kPs14))
             error(line, "Shift modifiers not supported in this shader version");
-    }
-    if (arityOk) {
-        checkRegisters(ins, line);
+        checkRegisters(ins, line, false);
         checkModifiers(ins, line);
     }
+    finish(std::move(ins), dropped);
+}
+
+// Keeps a checked instruction for the writer.
+void Assembler::finish(Instruction ins, bool dropped) {
     if (!(ins.info->models & bit(model_))) writerRejects_ = true;
-    // ps_1_4 writes a copy from a texture coordinate register as texcrd.
     // ps_1_4 treats texcrd and mov alike and writes texcrd exactly when the
     // source is a texture coordinate register.
     if (model_ == kPs14 && (ins.opcode == 0x01 || ins.opcode == 0x40) && ins.sources.size() == 1)
@@ -874,7 +893,7 @@ RelativeUse relativeUse(Model model, uint32_t type, const Relative& rel) {
     }
 }
 
-void Assembler::checkRegisters(const Instruction& ins, int line) {
+void Assembler::checkRegisters(const Instruction& ins, int line, bool destination) {
     auto limitOf = [&](uint32_t type, bool dest) -> uint32_t {
         for (const auto& limit : modelInfo_->limits)
             if (limit.type == type) return dest ? limit.destCount : limit.sourceCount;
@@ -899,11 +918,13 @@ void Assembler::checkRegisters(const Instruction& ins, int line) {
             error(line, "Swizzle not allowed on aL register");
     };
     Shape shape = ins.info->shape;
-    if (ins.hasDest && shape != Shape::Def && shape != Shape::DefI && shape != Shape::DefB && shape != Shape::Dcl &&
-        !ins.dest.reg.refused) {
-        if (!supported(ins.dest.reg, ins.dest.relative, true))
-            error(line, "Destination register " + destText(ins.dest) + " not supported in " + modelInfo_->destName);
-        checkLoopSwizzle(ins.dest.relative);
+    if (destination) {
+        if (ins.hasDest && shape != Shape::Def && shape != Shape::DefI && shape != Shape::DefB && !ins.dest.reg.refused) {
+            if (!supported(ins.dest.reg, ins.dest.relative, true))
+                error(line, "Destination register " + destText(ins.dest) + " not supported in " + modelInfo_->destName);
+            checkLoopSwizzle(ins.dest.relative);
+        }
+        return;
     }
     for (const auto& src : ins.sources) {
         if (src.reg.refused) continue;
@@ -911,6 +932,39 @@ void Assembler::checkRegisters(const Instruction& ins, int line) {
             error(line, "Source register " + sourceText(src) + " not supported in " + modelInfo_->sourceName);
         checkLoopSwizzle(src.relative);
     }
+}
+
+// The checks of a finished dcl, in D3DAssemble's order; some end the checking.
+void Assembler::checkDeclaration(const Instruction& ins, bool sawUsage, bool sawSamplerType, int line) {
+    if (sawSamplerType) return;  // checked as soon as it was read
+    if (ins.shift != 0) error(line, "Shift modifier not allowed here");
+    const uint32_t type = ins.dest.reg.type;
+    if (type == kOutput && model_ != kVs30) {
+        error(line, "Output declaration unsupported in this shader version");
+        return;
+    }
+    if (sawUsage && (model_ == kPs20 || model_ == kPs2x)) {
+        error(line, "Declaration not supported in PS 2");
+        return;
+    }
+    if (isPixel(model_) && model_ <= kPs14) {
+        error(line, "Input declaration unsupported in this shader version");
+        return;
+    }
+    if (!isPixel(model_) && !sawUsage) error(line, "Declaration needs a semantic");
+    // Vertex shaders declare without modifiers; pixel shaders 3.0 with _pp or
+    // _centroid, not both, and not _sat.
+    uint32_t mods = ins.destModifiers;
+    if ((!isPixel(model_) && mods != 0) || (model_ == kPs30 && ((mods & 6) == 6 || (mods & 1)))) {
+        error(line, "Unsupported modifier in dcl instruction");
+        return;
+    }
+    if (type == kOutput || type == kSampler) return;
+    uint32_t limit = 0;
+    for (const auto& l : modelInfo_->limits)
+        if (l.type == type) limit = l.destCount;
+    if (ins.dest.reg.number >= limit)
+        error(line, "Destination register " + destText(ins.dest) + " not supported in " + modelInfo_->destName);
 }
 
 void Assembler::checkModifiers(const Instruction& ins, int line) {
