@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -160,6 +161,7 @@ struct SourceOperand {
     uint32_t swizzle = kIdentitySwizzle;
     uint32_t modifier = kModNone;
     bool negatedProjection = false;  // -r0_dz: a combination D3DAssemble refuses
+    std::optional<double> complementNumber;  // 2 - r0: the number that is not 1
     uint32_t complementClash = 0;    // 1-r0_bx2: likewise, the modifier beside 1-
 };
 
@@ -437,25 +439,22 @@ Relative Assembler::relativeAddress(uint32_t& offset) {
 DestOperand Assembler::destOperand(bool declaration, bool constant) {
     DestOperand dest;
     if (token_.kind == TokenKind::BareRegister) {
-        dest.reg.type = token_.regType;
-        dest.reg.spelling = token_.text;
-        advance();
-        // c, v and o alone stand for register 0.
-        if (!isPunct('[') && dest.reg.type == kConst) {
+        // c, v and o alone stand for register 0; constants are no destinations.
+        if (token_.regType == kConst && !declaration) {
             error(token_.line, "Register c0 is not a valid destination register");
             dest.reg.refused = true;
         }
+        dest.reg.type = token_.regType;
+        dest.reg.spelling = token_.text;
+        advance();
     } else if (token_.kind == TokenKind::Register) {
         if (token_.regType == kLabel) syntaxError();
         uint32_t type = token_.regType;
-        int line = token_.line;
-        std::string_view name = token_.text;
+        bool refused = !declaration && (type == kConst || type == kConstInt || type == kConstBool ||
+                                        type == kSampler || type == kMisc || type == kLoop);
+        if (refused) error(token_.line, "Register " + std::string(token_.text) + " is not a valid destination register");
         dest.reg = registerToken();
-        if (!declaration && (type == kConst || type == kConstInt || type == kConstBool || type == kSampler ||
-                             type == kMisc || type == kLoop)) {
-            error(line, "Register " + std::string(name) + " is not a valid destination register");
-            dest.reg.refused = true;
-        }
+        dest.reg.refused = refused;
     } else {
         syntaxError();
     }
@@ -491,32 +490,32 @@ SourceOperand Assembler::sourceOperand() {
     } else if (isPunct('!')) {
         invert = true;
         advance();
-    } else if (token_.kind == TokenKind::Integer && token_.text == "1") {
+    } else if (token_.kind == TokenKind::Integer || token_.kind == TokenKind::Float) {
+        // "1 - r0"; any other number is reported once the instruction is complete.
+        if (token_.kind != TokenKind::Integer || token_.number != 1.0) src.complementNumber = token_.number;
         advance();
         expectPunct('-');
         complement = true;
     }
+    // Output registers are refused as sources as soon as they are read.
+    auto refuseOutput = [&](std::string_view name) {
+        error(token_.line, "Register " + std::string(name) + " is not a valid source register");
+        src.reg.refused = true;
+    };
     if (token_.kind == TokenKind::BareRegister) {
+        if (token_.regType == kOutput) refuseOutput("o0");
         src.reg.type = token_.regType;
         src.reg.spelling = token_.text;
         advance();
-        // c, v and o alone stand for register 0.
-        if (!isPunct('[') && src.reg.type == kOutput) {
-            error(token_.line, "Register o0 is not a valid source register");
-            src.reg.refused = true;
-        }
     } else if (token_.kind == TokenKind::Register) {
         uint32_t type = token_.regType;
-        int line = token_.line;
-        std::string_view name = token_.text;
         if (type == kRastOut && token_.value == 2) syntaxError();
-        src.reg = registerToken();
         if (type == kRastOut || type == kAttrOut || type == kTexCrdOut || type == kOutput || type == kColorOut ||
             type == kDepthOut)
-        {
-            error(line, "Register " + std::string(name) + " is not a valid source register");
-            src.reg.refused = true;
-        }
+            refuseOutput(token_.text);
+        bool refused = src.reg.refused;
+        src.reg = registerToken();
+        src.reg.refused = refused;
     } else {
         syntaxError();
     }
@@ -855,6 +854,10 @@ void Assembler::instruction(bool coissue, std::optional<SourceOperand> predicate
             error(line, "Shift modifiers not supported in this shader version");
         checkRegisters(ins, line, false);
         checkModifiers(ins, line);
+        if (ins.predicated && model_ == kVs20) writerRejects_ = true;
+        if (ins.predicated && model_ != kVs20 && model_ != kVs2x && model_ != kVs30 && model_ != kPs2x &&
+            model_ != kPs30)
+            error(line, "Predicate not supported in < VS 2.0 or PS 2.x");
     }
     finish(std::move(ins), dropped);
 }
@@ -970,6 +973,13 @@ void Assembler::checkDeclaration(const Instruction& ins, bool sawUsage, bool saw
 void Assembler::checkModifiers(const Instruction& ins, int line) {
     for (const auto& src : ins.sources) {
         uint32_t mod = src.modifier;
+        if (src.complementNumber) {
+            char text[96];
+            std::snprintf(text, sizeof text, "Only \"1 - reg\" is valid for D3DSPSM_COMP, %g - reg found",
+                          static_cast<double>(static_cast<float>(*src.complementNumber)));
+            error(line, text);
+            continue;
+        }
         if (src.complementClash != 0) {
             error(line, std::string("Incompatible source modifiers: D3DSPSM_COMP and ") +
                             kSrcModNames[src.complementClash]);

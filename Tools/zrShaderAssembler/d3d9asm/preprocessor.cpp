@@ -175,19 +175,26 @@ PreprocessResult Preprocessor::run(std::string_view source) {
     std::string out;
     try {
         for (size_t index = 0; index < lines.size(); ++index) {
-            const std::string& line = lines[index];
+            std::string_view line = lines[index];
             int lineNumber = static_cast<int>(index) + 1;
             size_t first = 0;
             while (first < line.size() && isBlank(line[first])) ++first;
             if (first < line.size() && line[first] == '#') {
-                directive(std::string_view(line).substr(first + 1), lineNumber, out);
-            } else if (active()) {
+                directive(line.substr(first + 1), lineNumber, out);
+                out += '\n';
+                continue;
+            }
+            // A '#' later in a line drops the rest of the line and its line end.
+            size_t hash = line.find('#');
+            bool joinNext = hash != std::string_view::npos;
+            if (joinNext) line = line.substr(0, hash);
+            if (active()) {
                 if (macros_.empty()) {
                     out += line;
                 } else {
                     // A macro invocation may run over several lines; their
                     // line ends are dropped, as D3DAssemble does.
-                    std::string joined = line;
+                    std::string joined(line);
                     int open = openInvocationDepth(joined);
                     while (open > 0 && index + 1 < lines.size()) {
                         const std::string& more = lines[++index];
@@ -199,7 +206,7 @@ PreprocessResult Preprocessor::run(std::string_view source) {
                     out += expand(joined, disabled, 0, lineNumber);
                 }
             }
-            out += '\n';
+            if (!joinNext || !active()) out += '\n';
         }
         if (!conditionals_.empty()) messages_ += "<anonymous>: W4305: Unterminated #if block.\n";
         result.ok = true;
