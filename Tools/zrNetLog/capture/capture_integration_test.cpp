@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -90,15 +91,22 @@ TEST_F(LiveCapture, ShowsAndLogsWhatTheClientSends) {
     launch(window, client);
     ASSERT_TRUE(waitFor([&] { return window.tree()->topLevelItemCount() == 3; })) << debug.text();
     ASSERT_TRUE(waitFor([&] { return !captureThread(window)->isRunning(); }));
-    EXPECT_EQ(describeTree(*window.tree()),
-              "00000.001 --> Cli2GateKeeper_AuthSrvIpAddressRequest [fg=#800080]\n"
-              "  Trans ID: 1\n"
-              "00000.002 <-- GateKeeper2Cli_AuthSrvIpAddressReply [fg=#800080]\n"
-              "  Trans ID: 1\n"
-              "  Address: ab\n"
-              "00000.003 --> Cli2GateKeeper_PingRequest [fg=#800080]\n"
-              "  Ping Time: 9 ms\n"
-              "  Trans ID: 8\n");
+    // Records that arrive together are drained client-to-server first, so
+    // the order of the messages depends on timing; each must be there once.
+    std::vector<std::string> messages;
+    for (int i = 0; i < window.tree()->topLevelItemCount(); ++i)
+        messages.push_back(describeNode(*window.tree()->topLevelItem(i)));
+    std::sort(messages.begin(), messages.end());
+    EXPECT_EQ(messages, (std::vector<std::string>{
+                            "00000.001 --> Cli2GateKeeper_AuthSrvIpAddressRequest [fg=#800080]\n"
+                            "  Trans ID: 1\n",
+                            "00000.002 <-- GateKeeper2Cli_AuthSrvIpAddressReply [fg=#800080]\n"
+                            "  Trans ID: 1\n"
+                            "  Address: ab\n",
+                            "00000.003 --> Cli2GateKeeper_PingRequest [fg=#800080]\n"
+                            "  Ping Time: 9 ms\n"
+                            "  Trans ID: 8\n",
+                        }));
     // The log the viewer wrote is the very log the client replayed.
     EXPECT_EQ(contentsOf(workDir.filePath("GateKeeper.log")),
               contentsOf(QFileInfo(client).absolutePath() + "/DemoTraffic/GateKeeper.log"));

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -33,8 +34,12 @@ namespace fs = std::filesystem;
 class CapturePipeTest : public ::testing::Test {
 protected:
     CapturePipeTest() {
-        directory = fs::temp_directory_path() / ("zr-capture-" + std::to_string(std::rand()) + "-" +
-                                                 std::to_string(reinterpret_cast<uintptr_t>(this)));
+        // Tests run in parallel processes: the name must differ between them.
+        static int counter = 0;
+        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+        directory = fs::temp_directory_path() /
+                    ("zr-capture-" + std::to_string(now) + "-" + std::to_string(++counter) + "-" +
+                     std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id())));
         fs::create_directories(directory);
 #ifndef _WIN32
         setenv("XDG_RUNTIME_DIR", directory.string().c_str(), 1);

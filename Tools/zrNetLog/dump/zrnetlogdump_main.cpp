@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -130,5 +131,10 @@ int main(int argc, char** argv) {
     else
         writeTreeText(tree, out);
     out.flush();
-    return 0;
+    out.close();
+    // Freeing millions of tree nodes one by one would take a quarter of the
+    // run; the end of the process frees them at once.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(0);
 }
