@@ -57,17 +57,26 @@ protected:
     }
     ~LiveCapture() override { QDir::setCurrent(previousDirectory); }
 
-    // A client directory with the stand-in client and the traffic it replays.
-    QString makeClient(const QString& name, const std::vector<std::pair<int, std::vector<uint8_t>>>& gateKeeper) {
+    using Entries = std::vector<std::pair<int, std::vector<uint8_t>>>;
+
+    // A client directory with the stand-in client and the traffic it replays,
+    // GateKeeper, Auth and Game logs in that order.
+    QString makeClient(const QString& name, const Entries& gateKeeper, const Entries& auth = {},
+                       const Entries& game = {}) {
         QDir clients(clientsDir.path());
         clients.mkpath(name + "/DemoTraffic");
         const QString program = clients.filePath(name + "/client.exe");
         QFile::copy(QStringLiteral(ZRNETLOGDEMOCLIENT_PATH), program);
         QFile(program).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        std::FILE* log = std::fopen(QFile::encodeName(clients.filePath(name + "/DemoTraffic/GateKeeper.log")), "wb");
         uint32_t stamp = 0;
-        for (const auto& [direction, payload] : gateKeeper) writeLogEntry(log, direction, stamp += 10000, payload);
-        std::fclose(log);
+        const std::pair<const char*, const Entries*> logs[] = {
+            {"GateKeeper.log", &gateKeeper}, {"Auth.log", &auth}, {"Game.log", &game}};
+        for (const auto& [file, entries] : logs) {
+            if (entries->empty()) continue;
+            std::FILE* log = std::fopen(QFile::encodeName(clients.filePath(name + "/DemoTraffic/" + file)), "wb");
+            for (const auto& [direction, payload] : *entries) writeLogEntry(log, direction, stamp += 10000, payload);
+            std::fclose(log);
+        }
         return program;
     }
 
@@ -86,10 +95,11 @@ protected:
 
 TEST_F(LiveCapture, ShowsAndLogsWhatTheClientSends) {
     const QString client =
-        makeClient("a", {{0, authRequest(1)}, {1, authReply(1)}, {0, {0, 0, 9, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0}}});
+        makeClient("a", {{0, authRequest(1)}, {1, authReply(1)}, {0, {0, 0, 9, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0}}},
+                   {{0, {1, 0, 0x2A, 0, 0, 0}}}, {{1, {0, 0, 0xFA, 0, 0, 0}}});
     zrNetLogGUI window;
     launch(window, client);
-    ASSERT_TRUE(waitFor([&] { return window.tree()->topLevelItemCount() == 3; })) << debug.text();
+    ASSERT_TRUE(waitFor([&] { return window.tree()->topLevelItemCount() == 5; })) << debug.text();
     ASSERT_TRUE(waitFor([&] { return !captureThread(window)->isRunning(); }));
     // Records that arrive together are drained client-to-server first, so
     // the order of the messages depends on timing; each must be there once.
@@ -106,12 +116,16 @@ TEST_F(LiveCapture, ShowsAndLogsWhatTheClientSends) {
                             "00000.003 --> Cli2GateKeeper_PingRequest [fg=#800080]\n"
                             "  Ping Time: 9 ms\n"
                             "  Trans ID: 8\n",
+                            "00000.004 --> Cli2Auth_ClientRegisterRequest [fg=#0000ff]\n"
+                            "  Build ID: 42\n",
+                            "00000.005 <-- Game2Cli_PingReply [fg=#008000]\n"
+                            "  Ping Time: 250 ms\n",
                         }));
     // The log the viewer wrote is the very log the client replayed.
     EXPECT_EQ(contentsOf(workDir.filePath("GateKeeper.log")),
               contentsOf(QFileInfo(client).absolutePath() + "/DemoTraffic/GateKeeper.log"));
-    EXPECT_EQ(contentsOf(workDir.filePath("Auth.log")), "");
-    EXPECT_EQ(contentsOf(workDir.filePath("Game.log")), "");
+    EXPECT_EQ(contentsOf(workDir.filePath("Auth.log")), "[>>> 40000]\n01 00 2A 00 00 00\n");
+    EXPECT_EQ(contentsOf(workDir.filePath("Game.log")), "[<<< 50000]\n00 00 FA 00 00 00\n");
     EXPECT_EQ(debug.text(), "[Error reading pipe]\n" + std::string(std::strerror(EPIPE)) + "\n");
 }
 
