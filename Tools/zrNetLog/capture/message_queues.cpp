@@ -64,10 +64,7 @@ bool MessageQueues::drainQueue(QTreeWidget* tree, int protocolIndex, int directi
             if (top == nullptr && source.consumed() == consumedBefore) continue;   // nothing of it was read
             if (top == nullptr)
                 top = addTopNode(tree, time, direction, QStringLiteral("Incomplete message"), kErrorColour);
-            showMessageError(top, QString::fromStdString(error.what()));
-            std::string text = std::string("[addNodes]\n") + error.what();
-            if (text.back() != '\n') text += '\n';
-            debugChannel(text);
+            reportMessageError(top, error.what());
         }
         if (observer && !observer()) return false;
     }

@@ -5,7 +5,7 @@
 // here add what the creatables need beyond the plain wire types: named
 // values, flag words, hexadecimal words, counted strings and groups.
 
-#include "protocol/auth_fields.h"   // fieldHex8, fieldAddress
+#include "protocol/fields.h"
 #include "protocol/chunk_queue.h"
 #include "protocol/display_nodes.h"
 #include "protocol/message_table.h"

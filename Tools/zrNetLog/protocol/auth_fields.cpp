@@ -50,17 +50,6 @@ QString readFixedWideString(ChunkQueue& queue, int units) {
     return text;
 }
 
-void fieldHex8(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text) {
-    addNode(parent, fillText(text, hexText(readUInt32(queue), 8)));
-}
-
-void fieldAddress(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text) {
-    uint8_t bytes[4];
-    queue.read(bytes, sizeof bytes);
-    addNode(parent, fillText(text, QString::number(bytes[0]), QString::number(bytes[1]), QString::number(bytes[2]),
-                             QString::number(bytes[3])));
-}
-
 void fieldEncryptionKey(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text) {
     QString words[4];
     for (QString& word : words) word = hexText(readUInt32(queue), 8);

@@ -23,8 +23,6 @@ QString readFixedWideString(ChunkQueue& queue, int units);
 
 // Field kinds. Each reads its value, then appends one node under the parent
 // with its text (%1... standing for the value).
-void fieldHex8(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text);          // "0x%1": 8 hex digits
-void fieldAddress(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text);       // %1..%4: the bytes
 void fieldEncryptionKey(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text); // %1..%4: 8 hex digits each
 void fieldSizedWideString(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text);
 // A blob: uint32 byte count (%1), then that many bytes, skipped.

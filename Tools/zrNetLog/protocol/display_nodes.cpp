@@ -61,6 +61,13 @@ void showMessageError(QTreeWidgetItem* topNode, const QString& text) {
     markMessageBad(topNode);
 }
 
+void reportMessageError(QTreeWidgetItem* topNode, const std::string& text) {
+    showMessageError(topNode, QString::fromStdString(text));
+    std::string debugText = "[addNodes]\n" + text;
+    if (debugText.back() != '\n') debugText += '\n';
+    debugChannel(debugText);
+}
+
 bool rejectInvalidMessage(QTreeWidget* tree, const QString& timeText, int direction, const char* protocolName,
                           uint32_t identifier) {
     const QString protocol = QString::fromLatin1(protocolName);

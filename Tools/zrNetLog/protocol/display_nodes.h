@@ -6,6 +6,7 @@
 #include <QTreeWidgetItem>
 
 #include <cstdint>
+#include <string>
 
 // Colours of the top nodes of each protocol, and of errors.
 inline constexpr Qt::GlobalColor kGateKeeperColour = Qt::darkMagenta;
@@ -44,6 +45,9 @@ void markMessageBad(QTreeWidgetItem* node);
 // Shows an error that ended a message: a red child with the text (a trailing
 // line feed dropped) under the top node, which turns bold and red.
 void showMessageError(QTreeWidgetItem* topNode, const QString& text);
+// showMessageError, and "[addNodes]\n<text>\n" to the debug channel: what the
+// drain does with an error that ends a message.
+void reportMessageError(QTreeWidgetItem* topNode, const std::string& text);
 
 // The invalid-message steps shared by all protocol decoders: a bold red top
 // node "<time> --> Invalid Cli2<protocol> message (<id>)" (or "<-- Invalid

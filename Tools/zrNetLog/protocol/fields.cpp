@@ -50,6 +50,17 @@ void fieldResultCode(ChunkQueue& queue, QTreeWidgetItem* parent, const char* tex
     show(parent, text, readResultCode(queue));
 }
 
+void fieldHex8(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text) {
+    show(parent, text, hexText(readUInt32(queue), 8));
+}
+
+void fieldAddress(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text) {
+    uint8_t bytes[4];
+    queue.read(bytes, sizeof bytes);
+    addNode(parent, fillText(text, QString::number(bytes[0]), QString::number(bytes[1]), QString::number(bytes[2]),
+                             QString::number(bytes[3])));
+}
+
 void fieldPingPayload(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text) {
     const uint32_t payloadBytes = readUInt32(queue);
     if (payloadBytes == 0) return;

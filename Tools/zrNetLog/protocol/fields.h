@@ -18,6 +18,10 @@ void fieldWideSafeString(ChunkQueue& queue, QTreeWidgetItem* parent, const char*
 void fieldUuid(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text);
 void fieldDigest20(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text);
 void fieldResultCode(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text);
+// A uint32 as 8 lower-case hexadecimal digits ("Account Flags: 0x%1").
+void fieldHex8(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text);
+// An IPv4 address, its four bytes in wire order in %1 to %4 ("%1.%2.%3.%4").
+void fieldAddress(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text);
 
 // A uint32 payload size, then that many bytes: nothing is shown for size 0;
 // otherwise the text ("Payload: %1 bytes") with the size, the bytes are

@@ -23,13 +23,6 @@ void skipToBufferEnd(ChunkQueue& queue, uint64_t bufferEnd) {
     }
 }
 
-void showBufferError(QTreeWidgetItem* topNode, const DecodeError& error) {
-    showMessageError(topNode, QString::fromStdString(error.what()));
-    std::string text = std::string("[addNodes]\n") + error.what();
-    if (text.back() != '\n') text += '\n';
-    debugChannel(text);
-}
-
 // The type (shown as a class id), the object node titled with the type's class
 // name, the buffer length and the object itself.
 void fieldPropagatedBuffer(ChunkQueue& queue, QTreeWidgetItem* topNode, const char* text) {
@@ -43,7 +36,7 @@ void fieldPropagatedBuffer(ChunkQueue& queue, QTreeWidgetItem* topNode, const ch
     } catch (const UnskippableCreatable&) {
         skipToBufferEnd(queue, bufferEnd);   // the object is shown in red already
     } catch (const DecodeError& error) {
-        showBufferError(topNode, error);
+        reportMessageError(topNode, error.what());
         skipToBufferEnd(queue, bufferEnd);
     }
 }
