@@ -29,18 +29,7 @@ struct AuthCase {
     std::string error = "";
 };
 
-void expectDecodes(const AuthCase& c) {
-    SCOPED_TRACE(c.name);
-    DecodeHarness harness;
-    std::vector<uint8_t> bytes = c.bytes;
-    bytes.push_back(0xEE);   // the next message's first byte stays unread
-    const DecodeResult result = harness.decode(decodeAuth, c.direction, bytes);
-    EXPECT_EQ(result.recognised, c.recognised);
-    EXPECT_EQ(result.consumed, c.consumed);
-    EXPECT_EQ(result.tree, c.tree);
-    EXPECT_EQ(result.debug, c.debug);
-    EXPECT_EQ(result.error, c.error);
-}
+void expectDecodes(const AuthCase& c) { expectMessageDecodes(decodeAuth, c); }
 
 std::string withUuids(std::string text) {
     for (const auto& [mark, uuid] : {std::pair{"<A>", kUuidAText}, std::pair{"<B>", kUuidBText}})

@@ -25,18 +25,7 @@ struct GameCase {
 };
 
 void runGameCases(const std::vector<GameCase>& cases) {
-    for (const GameCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        DecodeHarness harness;
-        std::vector<uint8_t> bytes = c.bytes;
-        bytes.push_back(0xEE);   // the next message's first byte stays unread
-        const DecodeResult result = harness.decode(decodeGame, c.direction, bytes);
-        EXPECT_EQ(result.recognised, c.recognised);
-        EXPECT_EQ(result.consumed, c.consumed);
-        EXPECT_EQ(result.tree, c.tree);
-        EXPECT_EQ(result.debug, c.debug);
-        EXPECT_EQ(result.error, "");
-    }
+    for (const GameCase& c : cases) expectMessageDecodes(decodeGame, c);
 }
 
 // A propagated buffer of the given type whose buffer length is the object's size.

@@ -54,18 +54,7 @@ TEST(GateKeeperDecoder, DecodesEveryMessage) {
          "00000.000 <-- Invalid GateKeeper2Cli message (65535) [fg=#ff0000 bold]\n",
          "Invalid GateKeeper2Cli message (65535)\n"},
     };
-    for (const GateKeeperCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        DecodeHarness harness;
-        std::vector<uint8_t> bytes = c.bytes;
-        bytes.push_back(0xEE);   // the next message's first byte stays unread
-        const DecodeResult result = harness.decode(decodeGateKeeper, c.direction, bytes);
-        EXPECT_EQ(result.recognised, c.recognised);
-        EXPECT_EQ(result.consumed, c.consumed);
-        EXPECT_EQ(result.tree, c.tree);
-        EXPECT_EQ(result.debug, c.debug);
-        EXPECT_EQ(result.error, "");
-    }
+    for (const GateKeeperCase& c : cases) expectMessageDecodes(decodeGateKeeper, c);
 }
 
 TEST(GateKeeperDecoder, TopNodeCarriesTheTimeText) {

@@ -6,6 +6,8 @@
 
 #include <QTreeWidget>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -55,3 +57,24 @@ public:
 private:
     QTreeWidget tree_;
 };
+
+// Checks one table row of a message decoder's test: the row names the case and
+// gives the direction, the bytes, whether the identifier is recognised, the
+// bytes consumed, the tree and the debug text (and, where the row has one, the
+// error that ends the message). One byte after the message must stay unread.
+template <typename Case>
+void expectMessageDecodes(MessageDecoder decoder, const Case& c) {
+    SCOPED_TRACE(c.name);
+    DecodeHarness harness;
+    std::vector<uint8_t> bytes = c.bytes;
+    bytes.push_back(0xEE);
+    const DecodeResult result = harness.decode(decoder, c.direction, bytes);
+    EXPECT_EQ(result.recognised, c.recognised);
+    EXPECT_EQ(result.consumed, c.consumed);
+    EXPECT_EQ(result.tree, c.tree);
+    EXPECT_EQ(result.debug, c.debug);
+    if constexpr (requires { c.error; })
+        EXPECT_EQ(result.error, c.error);
+    else
+        EXPECT_EQ(result.error, "");
+}
