@@ -169,6 +169,7 @@ struct DestOperand {
     Register reg;
     Relative relative;
     uint32_t mask = 0xf;
+    bool masked = false;  // a mask was written
 };
 
 enum class Section { Input, Output, Constant, BoolConstant, IntConstant, Sampler, Body };
@@ -287,11 +288,13 @@ private:
     void statement();
     void instruction(bool coissue, std::optional<SourceOperand> predicate);
     Register registerToken();
-    DestOperand destOperand(bool declaration = false, bool constant = false);
+    std::string readComponents();
+    bool startsStatement() const;
+    DestOperand destOperand(bool declaration = false, bool constant = false, bool withSources = true);
     SourceOperand sourceOperand();
     Relative relativeAddress(uint32_t& offset);
     uint32_t swizzleOf(std::string_view components, int line);
-    uint32_t maskOf(std::string_view components, int line);
+    std::optional<uint32_t> maskOf(std::string_view components);
     double signedNumber(bool& isFloat);
     void checkRegisters(const Instruction& ins, int line, bool destination);
     void finish(Instruction ins, bool dropped);
@@ -339,9 +342,7 @@ void Assembler::statement() {
         p.reg = registerToken();
         if (isPunct('.')) {
             advance();
-            if (token_.kind != TokenKind::Components) syntaxError();
-            std::string_view components = token_.text;
-            advance();
+            std::string components = readComponents();
             p.swizzle = swizzleOf(components, token_.line);
         }
         expectPunct(')');
@@ -361,6 +362,23 @@ Register Assembler::registerToken() {
     reg.spelling = token_.text;
     advance();
     return reg;
+}
+
+// Swizzle and mask letters are tokens of one letter each; blanks and line
+// ends may separate them.
+std::string Assembler::readComponents() {
+    if (token_.kind != TokenKind::Components) syntaxError();
+    std::string components;
+    while (token_.kind == TokenKind::Components) {
+        components += token_.text;
+        advance();
+    }
+    return components;
+}
+
+// Tokens that may follow a complete instruction.
+bool Assembler::startsStatement() const {
+    return token_.kind == TokenKind::End || token_.kind == TokenKind::Mnemonic || isPunct('(') || isPunct('+');
 }
 
 uint32_t Assembler::swizzleOf(std::string_view components, int line) {
@@ -384,15 +402,13 @@ uint32_t Assembler::swizzleOf(std::string_view components, int line) {
     return swizzle;
 }
 
-uint32_t Assembler::maskOf(std::string_view components, int line) {
+// A mask whose letters are out of order or repeated is invalid (std::nullopt).
+std::optional<uint32_t> Assembler::maskOf(std::string_view components) {
     uint32_t mask = 0;
     int previous = -1;
     for (char c : components) {
         int component = (c == 'x' || c == 'r') ? 0 : (c == 'y' || c == 'g') ? 1 : (c == 'z' || c == 'b') ? 2 : 3;
-        if (component <= previous) {
-            error(line, "Invalid writemask specified");
-            return 0xf;
-        }
+        if (component <= previous) return std::nullopt;
         previous = component;
         mask |= 1u << component;
     }
@@ -412,9 +428,7 @@ Relative Assembler::relativeAddress(uint32_t& offset) {
         if (isPunct('.')) {
             swizzled = true;
             advance();
-            if (token_.kind != TokenKind::Components) syntaxError();
-            std::string_view components = token_.text;
-            advance();
+            std::string components = readComponents();
             rel.swizzle = swizzleOf(components, token_.line);
         }
     };
@@ -436,7 +450,7 @@ Relative Assembler::relativeAddress(uint32_t& offset) {
     return rel;
 }
 
-DestOperand Assembler::destOperand(bool declaration, bool constant) {
+DestOperand Assembler::destOperand(bool declaration, bool constant, bool withSources) {
     DestOperand dest;
     if (token_.kind == TokenKind::BareRegister) {
         // c, v and o alone stand for register 0; constants are no destinations.
@@ -469,10 +483,15 @@ DestOperand Assembler::destOperand(bool declaration, bool constant) {
         // Constants are defined whole.
         if (constant) syntaxError();
         advance();
-        if (token_.kind != TokenKind::Components) syntaxError();
-        std::string_view components = token_.text;
-        advance();
-        dest.mask = maskOf(components, token_.line);
+        std::string components = readComponents();
+        std::optional<uint32_t> mask = maskOf(components);
+        dest.mask = mask.value_or(0xf);
+        dest.masked = true;
+        // D3DAssemble checks a mask of up to three letters at once, one of
+        // four only when it takes in the whole destination: on a comma, or at
+        // the end of a destination-only instruction.
+        if (!mask && (components.size() < 4 || isPunct(',') || (!withSources && startsStatement())))
+            error(token_.line, "Invalid writemask specified");
     }
     // oFog and oPts are written whole whatever mask the source gives.
     if (dest.reg.type == kRastOut && dest.reg.number != 0) dest.mask = 0xf;
@@ -538,9 +557,7 @@ SourceOperand Assembler::sourceOperand() {
     }
     if (isPunct('.')) {
         advance();
-        if (token_.kind != TokenKind::Components) syntaxError();
-        std::string_view components = token_.text;
-        advance();
+        std::string components = readComponents();
         src.swizzle = swizzleOf(components, token_.line);
     }
     if (negate) {
@@ -651,12 +668,12 @@ void Assembler::instruction(bool coissue, std::optional<SourceOperand> predicate
             break;
         case Shape::DestOnly:
             ins.hasDest = true;
-            ins.dest = destOperand();
+            ins.dest = destOperand(false, false, false);
             break;
         case Shape::Tex:
         case Shape::TexCoord:
             ins.hasDest = true;
-            ins.dest = destOperand();
+            ins.dest = destOperand(false, false, false);
             break;
         case Shape::TexLd:
         case Shape::TexCrd:
@@ -690,12 +707,15 @@ void Assembler::instruction(bool coissue, std::optional<SourceOperand> predicate
             ins.hasDest = true;
             int registerLine = token_.line;
             // Only inputs, texture coordinates, vs_3_0 outputs and samplers are declared.
-            if (token_.kind == TokenKind::Register && token_.regType != kInput && token_.regType != kTexture &&
+            bool namesRegister = token_.kind == TokenKind::Register || token_.kind == TokenKind::BareRegister;
+            if (namesRegister && token_.regType != kInput && token_.regType != kTexture &&
                 token_.regType != kOutput && token_.regType != kSampler)
                 syntaxError();
-            if (token_.kind == TokenKind::Register && token_.regType == kOutput && !sawUsage) syntaxError();
+            // Outputs are declared with a usage and without modifiers.
+            if (namesRegister && token_.regType == kOutput && (!sawUsage || ins.destModifiers != 0 || ins.shift != 0))
+                syntaxError();
             if (token_.kind == TokenKind::Register && token_.regType == kSampler && sawUsage) syntaxError();
-            ins.dest = destOperand(true);
+            ins.dest = destOperand(true, false, false);
             if (sawSamplerType) {
                 ins.section = Section::Sampler;
                 ins.extra.push_back(0x80000000u | (samplerType << 27));
@@ -767,7 +787,14 @@ void Assembler::instruction(bool coissue, std::optional<SourceOperand> predicate
     }
 
     // The instruction is complete; D3DAssemble reports its checks at the
-    // line of the token that follows.
+    // line of the token that follows, and only if that token can follow.
+    // Otherwise the token is a syntax error, found before the checks unless
+    // D3DAssemble takes the instruction in first: after a source, after a
+    // masked destination, and tex or texcoord before a comma.
+    const bool followed = startsStatement();
+    const bool takenIn = !ins.sources.empty() || (ins.hasDest && ins.dest.masked) ||
+                         ((shape == Shape::Tex || shape == Shape::TexCoord) && isPunct(','));
+    if (!followed && !takenIn) syntaxError();
     int line = token_.line;
     int count = static_cast<int>(ins.sources.size());
     bool arityOk = true;
@@ -822,8 +849,6 @@ void Assembler::instruction(bool coissue, std::optional<SourceOperand> predicate
             arityOk = false;
         }
     }
-    // The destination-only forms end here; a source after them is a syntax error.
-    if ((shape == Shape::Tex || shape == Shape::TexCoord) && isPunct(',')) syntaxError();
     // texreg2ar, texreg2gb and texreg2rgb read a texture or temporary register
     // into a texture register, and D3DAssemble writes their source unswizzled.
     if ((ins.opcode == 0x45 || ins.opcode == 0x46 || ins.opcode == 0x52) && isPixel(model_) && model_ >= kPs14) {
@@ -842,7 +867,11 @@ void Assembler::instruction(bool coissue, std::optional<SourceOperand> predicate
     } else if (arityOk || (shape == Shape::TexLd && isPixel(model_) && model_ <= kPs13)) {
         // The destination, then the instruction's modifiers, then the sources.
         checkRegisters(ins, line, true);
-        if (!arityOk) return finish(std::move(ins), dropped);
+        if (!arityOk) {
+            finish(std::move(ins), dropped);
+            if (!followed) syntaxError();
+            return;
+        }
         if (ins.coissue && !(isPixel(model_) && model_ <= kPs14))
             error(line, "Coissue is only supported in pixel shaders versions <= 1.4");
         // Only a lone _pp or _centroid is refused: _sat_pp passes in vertex shaders.
@@ -860,6 +889,7 @@ void Assembler::instruction(bool coissue, std::optional<SourceOperand> predicate
             error(line, "Predicate not supported in < VS 2.0 or PS 2.x");
     }
     finish(std::move(ins), dropped);
+    if (!followed) syntaxError();
 }
 
 // Keeps a checked instruction for the writer.

@@ -171,10 +171,9 @@ Token Lexer::next() {
             if (kind == TokenKind::Register && bestKeyword->numbered) token.value = decimalValue(digits);
             if (kind == TokenKind::Suffix && bestKeyword->numbered) token.usageIndex = decimalValue(digits);
         }
-        size_t components = 0;
-        while (components < rest.size() && isComponent(rest[components])) ++components;
-        if (components > best) {
-            best = components;
+        // Swizzle letters are tokens of their own, one letter each.
+        if (best == 0 && isComponent(rest[0])) {
+            best = 1;
             kind = TokenKind::Components;
         }
         size_t digits = digitsAt(rest, 0);

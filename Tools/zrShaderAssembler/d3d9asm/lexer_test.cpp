@@ -24,7 +24,8 @@ struct LexCase {
 TEST(D3D9AsmLexer, LongestSpellingWinsAndStrayCharactersAreReported) {
     const LexCase cases[] = {
         {"mova a0.x, r1", {"mova", "a0", ".", "x", ",", "r1"}, ""},
-        {"mov_sat_pp r0, -r1_bx2.xyzw", {"mov", "_sat", "_pp", "r0", ",", "-", "r1", "_bx2", ".", "xyzw"}, ""},
+        {"abs r0.xyzw, r1.rg", {"abs", "r0", ".", "x", "y", "z", "w", ",", "r1", ".", "r", "g"}, ""},
+        {"mov_sat_pp r0, -r1_bx2.w", {"mov", "_sat", "_pp", "r0", ",", "-", "r1", "_bx2", ".", "w"}, ""},
         {"c[a0.x + 3]", {"c", "[", "a0", ".", "x", "+", "3", "]"}, ""},
         {"dcl_texcoord12 v3", {"dcl", "_texcoord12", "v3"}, ""},
         {"def c0, 1.5f, .5, 2f, 1.", {"def", "c0", ",", "1.5f", ",", ".5", ",", "2f", ",", "1."}, ""},
