@@ -290,7 +290,7 @@ private:
     Register registerToken();
     std::string readComponents();
     bool startsStatement() const;
-    DestOperand destOperand(bool declaration = false, bool constant = false, bool withSources = true);
+    DestOperand destOperand(bool declaration = false, bool constant = false);
     SourceOperand sourceOperand();
     Relative relativeAddress(uint32_t& offset);
     uint32_t swizzleOf(std::string_view components, int line);
@@ -402,14 +402,19 @@ uint32_t Assembler::swizzleOf(std::string_view components, int line) {
     return swizzle;
 }
 
-// A mask whose letters are out of order or repeated is invalid (std::nullopt).
+// D3DAssemble takes a mask of up to four letters, each after the first
+// naming a later component than the first one (so .xzy passes as .xyz);
+// anything else is invalid (std::nullopt).
 std::optional<uint32_t> Assembler::maskOf(std::string_view components) {
-    uint32_t mask = 0;
-    int previous = -1;
-    for (char c : components) {
-        int component = (c == 'x' || c == 'r') ? 0 : (c == 'y' || c == 'g') ? 1 : (c == 'z' || c == 'b') ? 2 : 3;
-        if (component <= previous) return std::nullopt;
-        previous = component;
+    if (components.size() > 4) return std::nullopt;
+    auto componentOf = [](char c) {
+        return (c == 'x' || c == 'r') ? 0 : (c == 'y' || c == 'g') ? 1 : (c == 'z' || c == 'b') ? 2 : 3;
+    };
+    int first = componentOf(components[0]);
+    uint32_t mask = 1u << first;
+    for (size_t i = 1; i < components.size(); ++i) {
+        int component = componentOf(components[i]);
+        if (component <= first) return std::nullopt;
         mask |= 1u << component;
     }
     return mask;
@@ -450,7 +455,7 @@ Relative Assembler::relativeAddress(uint32_t& offset) {
     return rel;
 }
 
-DestOperand Assembler::destOperand(bool declaration, bool constant, bool withSources) {
+DestOperand Assembler::destOperand(bool declaration, bool constant) {
     DestOperand dest;
     if (token_.kind == TokenKind::BareRegister) {
         // c, v and o alone stand for register 0; constants are no destinations.
@@ -487,11 +492,7 @@ DestOperand Assembler::destOperand(bool declaration, bool constant, bool withSou
         std::optional<uint32_t> mask = maskOf(components);
         dest.mask = mask.value_or(0xf);
         dest.masked = true;
-        // D3DAssemble checks a mask of up to three letters at once, one of
-        // four only when it takes in the whole destination: on a comma, or at
-        // the end of a destination-only instruction.
-        if (!mask && (components.size() < 4 || isPunct(',') || (!withSources && startsStatement())))
-            error(token_.line, "Invalid writemask specified");
+        if (!mask && !dest.reg.refused) error(token_.line, "Invalid writemask specified");
     }
     // oFog and oPts are written whole whatever mask the source gives.
     if (dest.reg.type == kRastOut && dest.reg.number != 0) dest.mask = 0xf;
@@ -668,12 +669,12 @@ void Assembler::instruction(bool coissue, std::optional<SourceOperand> predicate
             break;
         case Shape::DestOnly:
             ins.hasDest = true;
-            ins.dest = destOperand(false, false, false);
+            ins.dest = destOperand();
             break;
         case Shape::Tex:
         case Shape::TexCoord:
             ins.hasDest = true;
-            ins.dest = destOperand(false, false, false);
+            ins.dest = destOperand();
             break;
         case Shape::TexLd:
         case Shape::TexCrd:
@@ -715,7 +716,7 @@ void Assembler::instruction(bool coissue, std::optional<SourceOperand> predicate
             if (namesRegister && token_.regType == kOutput && (!sawUsage || ins.destModifiers != 0 || ins.shift != 0))
                 syntaxError();
             if (token_.kind == TokenKind::Register && token_.regType == kSampler && sawUsage) syntaxError();
-            ins.dest = destOperand(true, false, false);
+            ins.dest = destOperand(true);
             if (sawSamplerType) {
                 ins.section = Section::Sampler;
                 ins.extra.push_back(0x80000000u | (samplerType << 27));
@@ -863,6 +864,8 @@ void Assembler::instruction(bool coissue, std::optional<SourceOperand> predicate
         }
     }
     if (shape == Shape::Dcl) {
+        if (ins.coissue && !(isPixel(model_) && model_ <= kPs14))
+            error(line, "Coissue is only supported in pixel shaders versions <= 1.4");
         checkDeclaration(ins, sawUsage, sawSamplerType, line);
     } else if (arityOk || (shape == Shape::TexLd && isPixel(model_) && model_ <= kPs13)) {
         // The destination, then the instruction's modifiers, then the sources.
