@@ -184,8 +184,9 @@ PreprocessResult Preprocessor::run(std::string_view source) {
                 out += '\n';
                 continue;
             }
-            // A '#' later in a line drops the rest of the line and its line end.
-            size_t hash = line.find('#');
+            // A '#' later in a line (not in a ';' comment) drops the rest of
+            // the line and its line end.
+            size_t hash = line.substr(0, line.find(';')).find('#');
             bool joinNext = hash != std::string_view::npos;
             if (joinNext) line = line.substr(0, hash);
             if (active()) {

@@ -63,7 +63,9 @@ struct ShaderGenerator::Context {
 std::string ShaderGenerator::mask() {
     static constexpr const char* kMasks[] = {"",    ".x",  ".y",  ".z",   ".w",   ".xy", ".xz", ".xw",
                                              ".yz", ".yw", ".zw", ".xyz", ".xyw", ".xzw", ".yzw", ".xyzw",
-                                             ".rgb", ".a", ".rg", ".rgba"};
+                                             ".rgb", ".a", ".rg", ".rgba",
+                                             // D3DAssemble only wants later letters than the first one
+                                             ".xzy", ".xwz", ".yzwz", ". x y"};
     return kMasks[pick(static_cast<int>(std::size(kMasks)))];
 }
 
@@ -74,7 +76,12 @@ std::string ShaderGenerator::swizzle() {
     const char* set = chance(80) ? kXyzw : kRgba;
     std::string s = ".";
     int length = 1 + pick(4);
-    for (int i = 0; i < length; ++i) s += set[pick(4)];
+    // Swizzle letters are tokens of their own; blanks may stand between them.
+    const char* gap = chance(5) ? " " : "";
+    for (int i = 0; i < length; ++i) {
+        if (i > 0) s += gap;
+        s += set[pick(4)];
+    }
     return s;
 }
 
@@ -114,7 +121,8 @@ std::string ShaderGenerator::source(Context& c, bool allowRelative, bool withSwi
             else if (chance(50)) reg = "c[" + std::to_string(pick(16)) + " + " + address + "]";
             else reg = "c" + std::to_string(pick(32)) + "[" + address + "]";
         } else {
-            reg = "c" + std::to_string(pick(c.consts));
+            // c alone is c0.
+            reg = chance(3) ? "c" : "c" + std::to_string(pick(c.consts));
         }
     } else {
         if (kind < 5) reg = "r" + std::to_string(pick(c.temps));
@@ -383,6 +391,8 @@ std::string ShaderGenerator::generate(std::string_view model, int instructions) 
         }
         std::string line = instruction(c);
         if (chance(5)) line.insert(line.size() - 1, " ; note");
+        // A '#' inside a line drops the rest of it and its line end.
+        if (chance(2)) line.insert(line.size() - 1, " # note");
         if (chance(3)) line.insert(line.size() - 1, " // note");
         text += line;
     }
