@@ -1011,7 +1011,6 @@ void Assembler::checkModifiers(const Instruction& ins, int line) {
             std::snprintf(text, sizeof text, "Only \"1 - reg\" is valid for D3DSPSM_COMP, %g - reg found",
                           static_cast<double>(static_cast<float>(*src.complementNumber)));
             error(line, text);
-            continue;
         }
         if (src.complementClash != 0) {
             error(line, std::string("Incompatible source modifiers: D3DSPSM_COMP and ") +

@@ -12,6 +12,11 @@
 namespace d3d9asm::testing {
 namespace {
 
+// Cases named *_msgdiff_* are ones where D3DAssemble's message holds bytes
+// of stale memory: result and code must match, the message need not.
+// Cases named *_refused_* are ones where D3DAssemble writes byte code from
+// stale memory or rewrites instructions in a way not followed: the native
+// assembler refuses them with a message.
 TEST(D3D9AsmCorpus, EveryCaseMatchesD3DAssemble) {
     std::vector<CorpusCase> cases = loadCorpus(D3D9ASM_CORPUS_DIR);
     ASSERT_GE(cases.size(), 100u);
@@ -19,11 +24,17 @@ TEST(D3D9AsmCorpus, EveryCaseMatchesD3DAssemble) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Result native = assemble(c.source);
+        ++perModel[c.name.substr(0, c.name.find('/'))];
+        if (c.name.find("_refused_") != std::string::npos) {
+            EXPECT_FALSE(native.ok);
+            EXPECT_EQ(native.hresult, kInvalidSource);
+            EXPECT_NE(native.message.find("Line "), std::string::npos);
+            continue;
+        }
         EXPECT_EQ(native.hresult, c.expected.hresult);
         EXPECT_EQ(native.ok, c.expected.ok);
         EXPECT_EQ(tokensText(native.code), tokensText(c.expected.code));
-        EXPECT_EQ(native.message, c.expected.message);
-        ++perModel[c.name.substr(0, c.name.find('/'))];
+        if (c.name.find("_msgdiff_") == std::string::npos) EXPECT_EQ(native.message, c.expected.message);
     }
     for (const auto& [model, count] : perModel) std::printf("%-12s %d corpus cases\n", model.c_str(), count);
 }

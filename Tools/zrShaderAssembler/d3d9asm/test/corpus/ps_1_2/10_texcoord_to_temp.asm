@@ -1,0 +1,2 @@
+ps_1_2
+texcoord r0

@@ -1,0 +1,2 @@
+ps_3_0
+dcl_texcoord_pp_centroid v0

@@ -1,0 +1,2 @@
+vs_3_0
+dcl_texcoord_centroid v0
