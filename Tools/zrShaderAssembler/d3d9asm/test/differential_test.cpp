@@ -1,6 +1,6 @@
 // Compares the native assembler with D3DAssemble under Wine on random valid
 // shaders of every model. The seed is fixed; D3D9ASM_DIFF_COUNT (shaders per
-// model, default 60) and D3D9ASM_DIFF_SEED make longer or other runs:
+// model, default 300) and D3D9ASM_DIFF_SEED make longer or other runs:
 //   D3D9ASM_DIFF_COUNT=2000 D3D9ASM_DIFF_SEED=7 ./zr_d3d9asm_differential_test
 //
 // With --update-corpus DIR the program instead writes the expected file of
@@ -22,7 +22,7 @@
 namespace d3d9asm::testing {
 namespace {
 
-constexpr int kDefaultCountPerModel = 60;
+constexpr int kDefaultCountPerModel = 300;
 constexpr uint64_t kDefaultSeed = 20261216;
 constexpr int kInstructionsPerShader = 16;
 
