@@ -80,7 +80,7 @@ private:
     }
     bool active() const { return conditionals_.empty() || conditionals_.back().active; }
 
-    void directive(std::string_view line, int lineNumber, std::string& out);
+    void directive(std::string_view line, int lineNumber);
     void defineMacro(std::string_view rest, size_t restColumn, int lineNumber);
     std::string expand(std::string_view text, std::set<std::string>& disabled, int depth, int lineNumber);
     void charge(size_t bytes, int lineNumber);
@@ -180,7 +180,7 @@ PreprocessResult Preprocessor::run(std::string_view source) {
             size_t first = 0;
             while (first < line.size() && isBlank(line[first])) ++first;
             if (first < line.size() && line[first] == '#') {
-                directive(line.substr(first + 1), lineNumber, out);
+                directive(line.substr(first + 1), lineNumber);
                 out += '\n';
                 continue;
             }
@@ -224,8 +224,7 @@ void Preprocessor::charge(size_t bytes, int lineNumber) {
     budget_ -= bytes;
 }
 
-void Preprocessor::directive(std::string_view text, int lineNumber, std::string& out) {
-    (void)out;
+void Preprocessor::directive(std::string_view text, int lineNumber) {
     size_t pos = 0;
     while (pos < text.size() && isBlank(text[pos])) ++pos;
     size_t nameEnd = pos;
