@@ -148,7 +148,10 @@ Token Lexer::next() {
         const Keyword* bestKeyword = nullptr;
         size_t bestDigits = 0;
         for (const Keyword& k : keywordsStartingWith(rest[0])) {
-            if (!rest.starts_with(k.spelling)) continue;
+            // The second letter rules out most spellings before a full compare.
+            if (k.spelling.size() > rest.size() || (k.spelling.size() > 1 && k.spelling[1] != rest[1]) ||
+                !rest.starts_with(k.spelling))
+                continue;
             size_t length = k.spelling.size();
             size_t digits = 0;
             if (k.numbered) {

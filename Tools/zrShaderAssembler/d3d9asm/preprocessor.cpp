@@ -82,13 +82,13 @@ private:
 
     void directive(std::string_view line, int lineNumber);
     void defineMacro(std::string_view rest, size_t restColumn, int lineNumber);
-    std::string expand(std::string_view text, std::set<std::string>& disabled, int depth, int lineNumber);
+    std::string expand(std::string_view text, std::set<std::string, std::less<>>& disabled, int depth, int lineNumber);
     void charge(size_t bytes, int lineNumber);
     uint32_t evaluate(std::string_view expression, size_t column, int lineNumber);
 
     int openInvocationDepth(std::string_view line) const;
 
-    std::map<std::string, Macro> macros_;
+    std::map<std::string, Macro, std::less<>> macros_;
     std::vector<Conditional> conditionals_;
     std::string messages_;
     size_t budget_;
@@ -149,7 +149,7 @@ int Preprocessor::openInvocationDepth(std::string_view line) const {
         }
         size_t end = i;
         while (end < line.size() && isIdentChar(line[end])) ++end;
-        auto found = macros_.find(std::string(line.substr(i, end - i)));
+        auto found = macros_.find(line.substr(i, end - i));
         size_t open = end;
         while (open < line.size() && isBlank(line[open])) ++open;
         if (found != macros_.end() && found->second.functionLike && open < line.size() && line[open] == '(') {
@@ -203,7 +203,7 @@ PreprocessResult Preprocessor::run(std::string_view source) {
                         joined += more;
                         open = parenthesisBalance(more, open);
                     }
-                    std::set<std::string> disabled;
+                    std::set<std::string, std::less<>> disabled;
                     out += expand(joined, disabled, 0, lineNumber);
                 }
             }
@@ -370,7 +370,7 @@ size_t collectArguments(std::string_view text, size_t open, std::vector<std::str
     return std::string_view::npos;
 }
 
-std::string Preprocessor::expand(std::string_view text, std::set<std::string>& disabled, int depth, int lineNumber) {
+std::string Preprocessor::expand(std::string_view text, std::set<std::string, std::less<>>& disabled, int depth, int lineNumber) {
     if (depth > kMaximumExpansionDepth) fail(lineNumber, 1, "E4000: macro expansion too deep");
     std::string out;
     size_t i = 0;
@@ -387,13 +387,14 @@ std::string Preprocessor::expand(std::string_view text, std::set<std::string>& d
         }
         size_t end = i;
         while (end < text.size() && isIdentChar(text[end])) ++end;
-        std::string name(text.substr(i, end - i));
-        auto found = macros_.find(name);
-        if (found == macros_.end() || disabled.count(name)) {
-            out += name;
+        std::string_view word = text.substr(i, end - i);
+        auto found = macros_.find(word);
+        if (found == macros_.end() || disabled.count(word)) {
+            out += word;
             i = end;
             continue;
         }
+        std::string name(word);
         const Macro& macro = found->second;
         std::string replaced;
         size_t next = end;
@@ -734,7 +735,7 @@ uint32_t Preprocessor::evaluate(std::string_view expression, size_t column, int 
         }
         resolved += expression[i++];
     }
-    std::set<std::string> disabled;
+    std::set<std::string, std::less<>> disabled;
     std::string expanded = expand(resolved, disabled, 0, lineNumber);
     // Columns are reported against the original text when nothing was expanded.
     ExpressionParser parser(expanded, column, lineNumber, messages_);
