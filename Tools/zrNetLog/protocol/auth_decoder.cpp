@@ -30,7 +30,7 @@ enum class F : std::size_t {
 
 struct AuthFieldKind {
     F field;
-    FieldSpec spec;
+    FieldSpec entry;
 };
 
 constexpr AuthFieldKind kAuthFieldKinds[] = {
@@ -97,7 +97,7 @@ static_assert(rowsFollowTheFieldOrder());
 
 // A message's fields in wire order.
 template <F... fields>
-constexpr std::array<FieldSpec, sizeof...(fields)> kFields{kAuthFieldKinds[std::size_t(fields)].spec...};
+constexpr std::array<FieldSpec, sizeof...(fields)> kFields{kAuthFieldKinds[std::size_t(fields)].entry...};
 
 constexpr MessageSpec kCli2AuthMessages[] = {
     {0, "Cli2Auth_PingRequest", kFields<F::PingTime, F::TransId, F::Payload>},
