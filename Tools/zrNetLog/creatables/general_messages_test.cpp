@@ -122,8 +122,8 @@ TEST(GeneralMessages, LinkEffects) {
 }
 
 PayloadBuilder interfaceCommand(uint8_t command) {
-    PayloadBuilder out = message(0x363).u8(command).u32(0x12).safeString("Neighborhood");
-    out.safeString("Neighborhood.age").safeString("LinkInPoint %1").u8(0);
+    PayloadBuilder out = message(0x363).u8(command).u32(0x12).safeString("Greenhouse01");
+    out.safeString("Greenhouse01.cfg").safeString("SpawnMarker %1").u8(0);
     return out;
 }
 
@@ -131,9 +131,9 @@ TEST(GeneralMessages, InterfaceManagerCommands) {
     const uint64_t size = 2 + kEmptyHeaderBytes + 1 + 4 + 14 + 18 + 16 + 1;
     const std::string rest =
         "  Page ID: 0x00000012\n"
-        "  Age Name: Neighborhood\n"
-        "  Age Filename: Neighborhood.age\n"
-        "  Spawn Point: LinkInPoint %1\n"
+        "  Age Name: Greenhouse01\n"
+        "  Age Filename: Greenhouse01.cfg\n"
+        "  Spawn Point: SpawnMarker %1\n"
         "  Avatar: (NULL)\n";
     runCreatableCases(withReturned({
         {"first", interfaceCommand(0), size, kEmptyHeader + "  Command: kAddInterface\n" + rest},
@@ -143,7 +143,7 @@ TEST(GeneralMessages, InterfaceManagerCommands) {
 }
 
 PayloadBuilder kiMessage(uint8_t command, uint32_t flags) {
-    PayloadBuilder out = message(0x364).u8(command).safeString("Atrus").u32(2001);
+    PayloadBuilder out = message(0x364).u8(command).safeString("Nadia").u32(2001);
     appendWideSafeString(out, "hi %2");
     return out.u32(flags).f32(2.5f).i32(-4);
 }
@@ -151,7 +151,7 @@ PayloadBuilder kiMessage(uint8_t command, uint32_t flags) {
 TEST(GeneralMessages, KICommandsFlagsAndChannel) {
     const uint64_t size = 2 + kEmptyHeaderBytes + 1 + 7 + 4 + 14 + 4 + 4 + 4;
     const std::string tail = "  Delay: 2.5\n  Value: -4\n";
-    const std::string head = "  User: Atrus\n  Player ID: 2001\n  String: hi %2\n";
+    const std::string head = "  User: Nadia\n  Player ID: 2001\n  String: hi %2\n";
     runCreatableCases(withReturned({
         {"flags with a channel", kiMessage(0, 0x301), size,
          kEmptyHeader + "  Command: kHACKChatMsg\n" + head +

@@ -72,7 +72,7 @@ PayloadBuilder clientGuid(uint16_t contents) {
     out.u16(contents);
     if (contents & 1) out.hex("01000000 0200 0300 0405060708090a0b");
     if (contents & 6) out.u32(77);
-    if (contents & 0x40) appendCountedString(out, "Atrus %1");
+    if (contents & 0x40) appendCountedString(out, "Nadia %1");
     if (contents & 8) out.u8(3);
     if (contents & 0x10) out.u8(1);
     if (contents & 0x20) out.u8(2);
@@ -115,7 +115,7 @@ TEST(ClientGuid, FieldsFollowTheirOwnOrder) {
                        "      (1<<15)\n"
                        "    Account UUID: {00000001-0002-0003-0405-060708090a0b}\n"
                        "    Player ID: 77\n"
-                       "    Player Name: Atrus %1\n"
+                       "    Player Name: Nadia %1\n"
                        "    CCR Level: 3\n"
                        "    Protected Login: True\n"
                        "    Build Type: Internal\n"
@@ -152,7 +152,7 @@ ObjectIdRecord avatarKey() {
     ObjectIdRecord id;
     id.classId = 0x0F4;
     id.number = 5;
-    id.name = "Yeesha";
+    id.name = "Ingrid";
     return id;
 }
 const std::string kAvatarKeyBody =
@@ -160,7 +160,7 @@ const std::string kAvatarKeyBody =
     "  Location: 00010020 (Flags: 0000)\n"
     "  Type: zrAvatarMgr\n"
     "  ID: 5\n"
-    "  Name: Yeesha\n";
+    "  Name: Ingrid\n";
 
 TEST(NetMessages, GameMessagesStoredAndCompressed) {
     PayloadBuilder stored = netMessage(0x26B);
@@ -233,14 +233,14 @@ TEST(NetMessages, DirectedGameMessagesWith0And255Receivers) {
 
 TEST(NetMessages, RoomsGroupsMembersAndTheRest) {
     PayloadBuilder rooms = netMessage(0x265).u32(2).u32(0x00010021).u16(0);
-    appendCountedString(rooms, "Neighborhood_District_nb01");
+    appendCountedString(rooms, "Greenhouse01_District_ab01");
     rooms.u32(0x00010022).u16(4);
     appendCountedString(rooms, "");
     const std::string roomLines =
         "Rooms\n"
         "  Room 0\n"
         "    Location: 00010021 (Flags: 0000)\n"
-        "    Name: Neighborhood_District_nb01\n"
+        "    Name: Greenhouse01_District_ab01\n"
         "  Room 1\n"
         "    Location: 00010022 (Flags: 0004)\n"
         "    Name: \n";

@@ -118,7 +118,7 @@ TEST_F(ZrNetLogDump, DecodesAnAuthLog) {
         "Auth.log",
         {{0, PayloadBuilder().u16(1).u32(901)},
          {1, PayloadBuilder().u16(4098).u32(8).u32(1).u32(0x11)},
-         {1, PayloadBuilder().u16(24).u32(3).u32(0).u32(34).u64(0x100080).u32(22).bytes(sizedWideString(u"Ae'gura"))},
+         {1, PayloadBuilder().u16(24).u32(3).u32(0).u32(34).u64(0x100080).u32(22).bytes(sizedWideString(u"O'Brien"))},
          {0, PayloadBuilder().u16(44).netString("line 1\nline 2")},
          {1, PayloadBuilder().u16(44)},
          {1, PayloadBuilder().u16(3).u32(5)}});
@@ -137,7 +137,7 @@ TEST_F(ZrNetLogDump, DecodesAnAuthLog) {
               "  Result: kNetSuccess\n"
               "  Node\n"
               "    Node Type: Folder\n"
-              "    String64_1: Ae'gura\n"
+              "    String64_1: O'Brien\n"
               "00001.005 <-- Invalid Auth2Cli message (44)\n");
     EXPECT_EQ(run.err, "Invalid Auth2Cli message (44)\n");
 
@@ -155,7 +155,7 @@ TEST_F(ZrNetLogDump, DecodesAnAuthLog) {
 TEST_F(ZrNetLogDump, DecodesAGameLog) {
     PayloadBuilder ki;
     ki.u16(0x364);
-    appendEmptyMessageHeader(ki).u8(25).safeString("Atrus").u32(2001);
+    appendEmptyMessageHeader(ki).u8(25).safeString("Nadia").u32(2001);
     appendWideSafeString(ki, "hi %1").u32(0x0201).f32(0.5f).i32(0);
     const auto gameMessage = [](const std::vector<uint8_t>& content) {
         PayloadBuilder message;
@@ -176,7 +176,7 @@ TEST_F(ZrNetLogDump, DecodesAGameLog) {
         "        Timestamp: 0\n"
         "        Bcast Flags: 0x00000000\n"
         "      Command: kKIChatStatusMsg\n"
-        "      User: Atrus\n"
+        "      User: Nadia\n"
         "      Player ID: 2001\n"
         "      String: hi %1\n"
         "      Flags: 0x00000001\n"

@@ -117,17 +117,17 @@ TEST(AuthDecoder, DecodesEveryClientMessage) {
          "  Trans ID: 10\n"
          "  Node ID: 42\n"},
         {"init age request", 0,
-         PayloadBuilder().u16(32).u32(11).bytes(kUuidA).bytes(kUuidB).netString("Teledahn").netString("Teledahn")
-             .netString("Bob's").netString("Bob's Teledahn").u32(0xFFFFFFFF).i32(3),
+         PayloadBuilder().u16(32).u32(11).bytes(kUuidA).bytes(kUuidB).netString("Workshop").netString("Workshop")
+             .netString("Bob's").netString("Bob's Workshop").u32(0xFFFFFFFF).i32(3),
          124,
          withUuids("00000.000 --> Cli2Auth_VaultInitAgeRequest [fg=#0000ff]\n"
                    "  Trans ID: 11\n"
                    "  Age Instance ID: <A>\n"
                    "  Parent Age Instance ID: <B>\n"
-                   "  Age Filename: Teledahn\n"
-                   "  Age Instance Name: Teledahn\n"
+                   "  Age Filename: Workshop\n"
+                   "  Age Instance Name: Workshop\n"
                    "  Age User Name: Bob's\n"
-                   "  Age Description: Bob's Teledahn\n"
+                   "  Age Description: Bob's Workshop\n"
                    "  Age Sequence: -1\n"
                    "  Age Language: 3\n")},
         {"node find", 0, PayloadBuilder().u16(33).u32(12).u32(16).u64(0x80).u32(2), 22,
@@ -139,15 +139,15 @@ TEST(AuthDecoder, DecodesEveryClientMessage) {
          "00000.000 --> Cli2Auth_VaultSendNode [fg=#0000ff]\n"
          "  Source Node ID: 600\n"
          "  Dest Player ID: 1003\n"},
-        {"age request", 0, PayloadBuilder().u16(36).u32(13).netString("city").bytes(kUuidB), 32,
+        {"age request", 0, PayloadBuilder().u16(36).u32(13).netString("mill").bytes(kUuidB), 32,
          withUuids("00000.000 --> Cli2Auth_AgeRequest [fg=#0000ff]\n"
                    "  Trans ID: 13\n"
-                   "  Age Name: city\n"
+                   "  Age Name: mill\n"
                    "  Age UUID: <B>\n")},
-        {"public age list request", 0, PayloadBuilder().u16(41).u32(14).netString("Neighborhood"), 32,
+        {"public age list request", 0, PayloadBuilder().u16(41).u32(14).netString("Greenhouse01"), 32,
          "00000.000 --> Cli2Auth_GetPublicAgeList [fg=#0000ff]\n"
          "  Trans ID: 14\n"
-         "  Age Filename: Neighborhood\n"},
+         "  Age Filename: Greenhouse01\n"},
         {"python traceback keeps its line breaks", 0, PayloadBuilder().u16(43).netString("Traceback:\nline 1"), 38,
          "00000.000 --> Cli2Auth_LogPythonTraceback [fg=#0000ff]\n"
          "  Traceback:\\nline 1\n"},
@@ -329,14 +329,14 @@ TEST(AuthDecoder, DecodesEveryServerMessage) {
          "  Result: kNetErrAgeNotFound\n"
          "  Ages\n"},
         {"public age list of two", 1,
-         PayloadBuilder().u16(40).u32(28).u32(0).u32(2).bytes(ageEntry(kUuidA, u"Neighborhood"))
+         PayloadBuilder().u16(40).u32(28).u32(0).u32(2).bytes(ageEntry(kUuidA, u"Greenhouse01"))
              .bytes(ageEntry(kUuidB, u"")),
          2 + 4 + 4 + 4 + 2 * 2464,
          withUuids("00000.000 <-- Auth2Cli_PublicAgeList [fg=#0000ff]\n"
                    "  Trans ID: 28\n"
                    "  Result: kNetSuccess\n"
                    "  Ages\n" +
-                   ageEntryTree("<A>", "Neighborhood") + ageEntryTree("<B>", ""))},
+                   ageEntryTree("<A>", "Greenhouse01") + ageEntryTree("<B>", ""))},
         {"no scores still reads the extra word", 1, PayloadBuilder().u16(43).u32(29).u32(43).u32(0).u32(77), 18,
          "00000.000 <-- Auth2Cli_ScoreGetScoresReply [fg=#0000ff]\n"
          "  Trans ID: 29\n"
@@ -344,7 +344,7 @@ TEST(AuthDecoder, DecodesEveryServerMessage) {
          "  Scores\n"},
         {"scores", 1,
          PayloadBuilder().u16(43).u32(29).u32(0).u32(2).u32(77)
-             .u32(5).u32(0xFFFFFFFF).u32(1000).u32(2).u32(0xFFFFFFFF).bytes(sizedWideString(u"Ages"))
+             .u32(5).u32(0xFFFFFFFF).u32(1000).u32(2).u32(0xFFFFFFFF).bytes(sizedWideString(u"Golf"))
              .u32(6).u32(1).u32(1001).u32(3).i32(250).bytes(sizedWideString(u"")),
          2 + 4 + 4 + 4 + 4 + 34 + 26,
          "00000.000 <-- Auth2Cli_ScoreGetScoresReply [fg=#0000ff]\n"
@@ -356,7 +356,7 @@ TEST(AuthDecoder, DecodesEveryServerMessage) {
          "      Created Time: 1000\n"
          "      Game Type: Accumulative (Allow Negative)\n"
          "      Value: -1\n"
-         "      Game Name: Ages\n"
+         "      Game Name: Golf\n"
          "    Score 6\n"
          "      Owner: 1\n"
          "      Created Time: 1001\n"

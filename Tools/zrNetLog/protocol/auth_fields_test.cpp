@@ -50,8 +50,8 @@ TEST(AuthFields, ShowsEachKind) {
         {"fixed string starting with zero", fieldFixedWideString<64>, "Age Filename: %1",
          PayloadBuilder().u16(0).bytes(wideUnits(repeated(u'x', 63))), 128, "  Age Filename: \n"},
         {"fixed string ends at its first zero", fieldFixedWideString<64>, "Age Filename: %1",
-         PayloadBuilder().bytes(wideUnits({u"Kadish\0Tolesa", 13})).zeros(2 * 51), 128,
-         "  Age Filename: Kadish\n"},
+         PayloadBuilder().bytes(wideUnits({u"Meadow\0Stream", 13})).zeros(2 * 51), 128,
+         "  Age Filename: Meadow\n"},
         {"long fixed string", fieldFixedWideString<1024>, "Age Description: %1",
          PayloadBuilder().bytes(wideUnits(repeated(u'd', 1024))), 2048,
          "  Age Description: " + std::string(1023, 'd') + "\n"},
@@ -91,8 +91,8 @@ TEST(AuthFields, ShowsEachKind) {
 TEST(AuthFields, AgeEntryHoldsItsFieldsUnderTheInstance) {
     const std::vector<uint8_t> entry = PayloadBuilder()
         .bytes(byteRun(0x00, 16))
-        .bytes(fixedWideString(u"Teledahn", 64))
-        .bytes(fixedWideString(u"Teledahn", 64))
+        .bytes(fixedWideString(u"Workshop", 64))
+        .bytes(fixedWideString(u"Workshop", 64))
         .bytes(fixedWideString(u"Bob's", 64))
         .bytes(fixedWideString(u"A %1 place", 1024))
         .i32(-1)
@@ -102,8 +102,8 @@ TEST(AuthFields, AgeEntryHoldsItsFieldsUnderTheInstance) {
     ASSERT_EQ(entry.size(), 2464u);
     const FieldCase c{"age entry", fieldAgeEntry, "Age Instance %1", entry, 2464,
                       "  Age Instance {03020100-0504-0706-0809-0a0b0c0d0e0f}\n"
-                      "    Age Filename: Teledahn\n"
-                      "    Age Instance Name: Teledahn\n"
+                      "    Age Filename: Workshop\n"
+                      "    Age Instance Name: Workshop\n"
                       "    Age User Name: Bob's\n"
                       "    Age Description: A %1 place\n"
                       "    Age Sequence: -1\n"

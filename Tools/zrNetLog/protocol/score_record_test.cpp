@@ -27,7 +27,7 @@ TEST(ScoreRecord, ShowsEveryGameType) {
         DecodeHarness harness;
         const std::vector<uint8_t> bytes = PayloadBuilder()
             .u32(42).u32(4294967295u).u32(1700000000).u32(c.gameType).u32(0xFFFFFFFF)
-            .bytes(sizedWideString(u"Heek")).u8(0xEE);
+            .bytes(sizedWideString(u"Quiz")).u8(0xEE);
         const DecodeResult result = harness.decodeUnder(
             [](QTreeWidgetItem* root, ChunkQueue& queue) { fieldScore(queue, root, "Score %1"); }, bytes);
         EXPECT_EQ(result.consumed, 4u * 5 + 4 + 10);
@@ -38,7 +38,7 @@ TEST(ScoreRecord, ShowsEveryGameType) {
                   "    Created Time: 1700000000\n" +
                       c.gameTypeNode +
                       "    Value: -1\n"
-                      "    Game Name: Heek\n");
+                      "    Game Name: Quiz\n");
         EXPECT_EQ(result.error, "");
     }
 }

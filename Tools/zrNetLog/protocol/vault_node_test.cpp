@@ -75,7 +75,7 @@ TEST(VaultNode, DecodesPresentFieldsInBitOrder) {
 TEST(VaultNode, DecodesAllThirtyTwoFields) {
     PayloadBuilder node;
     node.u32(1000).u64(0xFFFFFFFF);
-    node.u32(1).u32(2).u32(3).bytes(sizedWideString(u"Cleft")).bytes(byteRun(0x00, 16)).bytes(byteRun(0x10, 16));
+    node.u32(1).u32(2).u32(3).bytes(sizedWideString(u"Dunes")).bytes(byteRun(0x00, 16)).bytes(byteRun(0x10, 16));
     node.u32(4).u32(26).i32(-8).i32(9).i32(-10).i32(11).u32(12).u32(13).u32(14).u32(15);
     for (uint8_t first : {0x20, 0x30, 0x40, 0x50}) node.bytes(byteRun(first, 16));
     for (const char16_t* text : {u"s1", u"s2", u"s3", u"s4", u"s5", u"s6", u"i1", u"i2", u"t1", u"t2"})
@@ -91,7 +91,7 @@ TEST(VaultNode, DecodesAllThirtyTwoFields) {
               "    Node ID: 1\n"
               "    Create Time: 2\n"
               "    Modify Time: 3\n"
-              "    Create Age Name: Cleft\n"
+              "    Create Age Name: Dunes\n"
               "    Create Age UUID: {03020100-0504-0706-0809-0a0b0c0d0e0f}\n"
               "    Creator UUID: {13121110-1514-1716-1819-1a1b1c1d1e1f}\n"
               "    Modify Time: 4\n"

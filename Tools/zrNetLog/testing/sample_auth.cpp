@@ -10,11 +10,11 @@
 namespace {
 
 constexpr std::array<std::u16string_view, 10> kPlayerNames = {
-    u"Atrus", u"Kadish", u"Yeesha", u"Zandi", u"Sharper", u"Ren\u00e9", u"Ma\u0142gorzata", u"Watcher",
-    u"Phil", u"\u30ab\u30c8\u30e9\u30f3"};
+    u"Nadia", u"Tomas", u"Ilse", u"Player1", u"Orrin", u"Ren\u00e9", u"Ma\u0142gorzata", u"Maren",
+    u"Jonas", u"\u30cf\u30eb\u30ab"};
 constexpr std::array<std::u16string_view, 9> kAgeFilenames = {
-    u"Neighborhood", u"Teledahn", u"Garrison", u"Kadish", u"Gira", u"Cleft", u"city", u"Personal", u"Ercana"};
-constexpr std::array<std::u16string_view, 4> kGameNames = {u"PelletDrop", u"Heek", u"BlueSpiral", u"GreatZero"};
+    u"Harbor", u"Courtyard", u"Workshop", u"Orchard", u"Meadow", u"Quarry", u"market", u"Homestead", u"Lighthouse"};
+constexpr std::array<std::u16string_view, 4> kGameNames = {u"Race", u"Puzzle", u"Quiz", u"Relay"};
 constexpr std::array<std::u16string_view, 3> kShapes = {u"male", u"female", u"custom"};
 
 enum Auth2CliId : uint16_t {
@@ -304,14 +304,14 @@ std::vector<SampleMessage> logExchange(Draw& draw) {
     if (draw.chance(50)) {
         const std::u16string line(1, char16_t(u'1' + draw.below(9)));
         const std::u16string traceback = u"Traceback (most recent call last):\n"
-                                         u"  File \"xKI.py\", line " + line + u"042, in OnNotify\n"
-                                         u"    self.ProcessNotify(events)\n"
-                                         u"AttributeError: 'NoneType' object has no attribute 'getName'\n";
+                                         u"  File \"chat_panel.py\", line " + line + u"042, in on_event\n"
+                                         u"    self.handle(events)\n"
+                                         u"AttributeError: 'NoneType' object has no attribute 'label'\n";
         return {{0, PayloadBuilder().u16(kLogPythonTraceback).bytes(netText(traceback)).take()}};
     }
     const std::u16string dump = draw.chance(20) ? std::u16string()
-                                                : u"0x0041f2c0 zrClient!plNetLink::Send+0x30\n"
-                                                  u"0x0041a010 zrClient!plNetClientMgr::Update+0x1a4\n";
+                                                : u"0x0041f2c0 zrClient!NetConnection::Send+0x30\n"
+                                                  u"0x0041a010 zrClient!SessionManager::Update+0x1a4\n";
     return {{0, PayloadBuilder().u16(kLogStackDump).bytes(netText(dump)).take()}};
 }
 

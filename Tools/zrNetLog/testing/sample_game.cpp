@@ -28,13 +28,13 @@ const T& pick(Random& random, const std::array<T, N>& items) {
 }
 
 constexpr std::array<const char*, 10> kObjectNames = {
-    "LinkInPointDefault", "RgnLinkOut", "Avatar", "Door01", "BookOfAges",  "cSfxWaterfall",
-    "Marker %1",          "Journal",    "Bahro-Cave", "ClickToOpen",
+    "SpawnPoint", "ExitRegion", "Avatar",     "Door01",     "Bookshelf",
+    "SfxFountain", "Beacon %1", "Notebook", "Stone-Arch", "ClickToOpen",
 };
 // Classes of scene objects and modifiers that keys name.
 constexpr std::array<uint16_t, 8> kObjectClasses = {0x001, 0x002, 0x02D, 0x07C, 0x0A2, 0x0B4, 0x0AE, 0x0D7};
-constexpr std::array<const char*, 5> kPlayerNames = {"Atrus", "Yeesha", "Sirrus", "Achenar", "Zandi"};
-constexpr std::array<const char*, 5> kAgeNames = {"Neighborhood", "city", "Personal", "Teledahn", "Gira"};
+constexpr std::array<const char*, 5> kPlayerNames = {"Nadia", "Ilse", "Bela", "Caspar", "Player1"};
+constexpr std::array<const char*, 5> kAgeNames = {"Harbor", "market", "Homestead", "Courtyard", "Meadow"};
 
 // A string as the client writes it: usually inverted behind a full length word.
 void appendString(PayloadBuilder& out, Random& random, const std::string& text) {
@@ -89,7 +89,7 @@ void appendRandomNotifyEvent(PayloadBuilder& out, Random& random) {
         out.u8(1).f32(randomReal(random, -100, 100)).f32(randomReal(random, -100, 100)).f32(randomReal(random, 0, 50));
         break;
     case 3: out.i32(int32_t(below(random, 200)) - 1).u8(uint8_t(below(random, 2))); break;
-    case 4: appendString(out, random, "TreeDayCount"); out.u32(below(random, 4)).f32(float(below(random, 30))); key(); break;
+    case 4: appendString(out, random, "VisitCount"); out.u32(below(random, 4)).f32(float(below(random, 30))); key(); break;
     case 5: key(); key(); out.f32(randomReal(random, -1, 1)).u8(uint8_t(below(random, 2))); break;
     case 6: key(); key(); out.u8(uint8_t(below(random, 2))); break;
     case 7: out.u8(1).u8(uint8_t(below(random, 2))); break;
@@ -152,15 +152,15 @@ std::vector<uint8_t> interfaceManagerObject(Random& random) {
     const std::string age = pick(random, kAgeNames);
     out.u8(uint8_t(below(random, 15))).u32(below(random, 0x100));
     appendString(out, random, age);
-    appendString(out, random, age + ".age");
-    appendString(out, random, chance(random, 50) ? "LinkInPointDefault" : "");
+    appendString(out, random, age + ".cfg");
+    appendString(out, random, chance(random, 50) ? "SpawnPoint" : "");
     appendRandomKey(out, random);
     return out.take();
 }
 
 std::vector<uint8_t> kiObject(Random& random) {
     static constexpr std::array<const char*, 5> kChat = {
-        "hello", "anyone up for the cavern tour?", "brb", "100% done", "shorah %1 %2"};
+        "hello", "anyone up for the museum tour?", "brb", "100% done", "cheers %1 %2"};
     PayloadBuilder out;
     appendRandomHeader(out.u16(0x364), random);
     out.u8(uint8_t(below(random, 64)));
@@ -186,7 +186,7 @@ void appendArmatureBrain(PayloadBuilder& out, Random& random) {
 }
 
 void appendAnimStage(PayloadBuilder& out, Random& random) {
-    static constexpr std::array<const char*, 5> kAnimations = {"SitIdle", "WallSlide", "LadderUp", "Wave", "KIGlance"};
+    static constexpr std::array<const char*, 5> kAnimations = {"SitIdle", "WallSlide", "LadderUp", "Wave", "Glance"};
     out.u16(0x371);
     appendString(out, random, pick(random, kAnimations));
     out.u8(uint8_t(below(random, 16))).u32(below(random, 3)).u32(below(random, 3)).u32(below(random, 4));
@@ -382,8 +382,8 @@ void appendMember(PayloadBuilder& out, Random& random) {
 }
 
 void appendRooms(PayloadBuilder& out, Random& random) {
-    static constexpr std::array<const char*, 4> kRooms = {"Neighborhood_District_nb01", "city_District_KadishGallery",
-                                                          "Personal_District_psnlMYSTII", "GlobalAvatars_District_Male"};
+    static constexpr std::array<const char*, 4> kRooms = {"Harbor_District_Pier01", "market_District_Gallery",
+                                                          "Homestead_District_Attic", "SharedAvatars_District_Male"};
     const uint32_t count = 1 + below(random, 3);
     out.u32(count);
     for (uint32_t i = 0; i < count; ++i) {
