@@ -10,6 +10,8 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools
   wine wine64 xvfb xauth
   clang libclang-rt-14-dev
+  libunwind-dev libdw-dev libelf-dev elfutils lldb
+  xdotool xclip
 )
 
 missing=()

@@ -1,0 +1,180 @@
+#include "crash_dialog_qt.h"
+
+#include "crash_dialog.h"
+#include "crash_dialog_model.h"
+#include "crash_report.h"
+#include "system_info.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCommandLinkButton>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QTreeWidget>
+#include <QWindow>
+
+#include <optional>
+
+namespace {
+
+// The dialog's layout in dialog units, as its Windows resource gives it.
+struct DialogBox {
+    int x, y, width, height;
+};
+constexpr DialogBox kDialogSize = {0, 0, 305, 281};
+constexpr DialogBox kBannerBox = {7, 7, 291, 36};
+constexpr DialogBox kGroupBox = {7, 46, 291, 49};
+constexpr DialogBox kApologyBox = {19, 57, 266, 17};
+constexpr DialogBox kProductBox = {19, 85, 272, 8};
+constexpr DialogBox kListBox = {7, 104, 291, 107};
+constexpr DialogBox kCopyBox = {7, 216, 291, 28};
+constexpr DialogBox kCloseBox = {7, 244, 291, 28};
+
+// Dialog units of the widget's font: a quarter of the average character
+// width across, an eighth of the character height down.
+class DialogUnits {
+public:
+    explicit DialogUnits(const QFontMetrics& metrics)
+        : across_(metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                  52.0),
+          down_(metrics.height()) {}
+    QRect rect(const DialogBox& box) const {
+        return QRect(qRound(box.x * across_ / 4), qRound(box.y * down_ / 8), qRound(box.width * across_ / 4),
+                     qRound(box.height * down_ / 8));
+    }
+
+private:
+    double across_;
+    double down_;
+};
+
+// The handler's application object, made for the one window it shows; tests
+// bring their own.
+class ApplicationScope {
+public:
+    ApplicationScope() {
+        if (QCoreApplication::instance() == nullptr) {
+            own_.emplace(argc_, argv_);
+            QApplication::setApplicationName(QStringLiteral("KelCrashHandler"));
+        }
+    }
+    QCoreApplication& application() { return *QCoreApplication::instance(); }
+
+private:
+    int argc_ = 1;
+    char name_[16] = "KelCrashHandler";
+    char* argv_[2] = {name_, nullptr};
+    std::optional<QApplication> own_;
+};
+
+}  // namespace
+
+// The banner lives in the library's resources, which a static library must
+// register by name.
+static void initCrashResources() { Q_INIT_RESOURCE(crash_handler); }
+
+zrCrashDialog::zrCrashDialog(const std::vector<zrStackEntry>& frames, QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint) {
+    initCrashResources();
+    createWidgets();
+    fillFrameList(frames);
+    createConnections();
+}
+
+void zrCrashDialog::createWidgets() {
+    const DialogUnits units(fontMetrics());
+    setFixedSize(units.rect(kDialogSize).size());
+
+    auto* banner = new QLabel(this);
+    banner->setPixmap(QPixmap(QStringLiteral(":/crash/banner.png")));
+    banner->setGeometry(QRect(units.rect(kBannerBox).topLeft(), banner->pixmap().size()));
+
+    auto* group = new QGroupBox(this);
+    group->setGeometry(units.rect(kGroupBox));
+
+    auto* apology = new QLabel(QString::fromUtf8(kCrashApologyText), this);
+    apology->setWordWrap(true);
+    apology->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    apology->setGeometry(units.rect(kApologyBox));
+
+    productLabel_ = new QLabel(QString::fromStdString(productString()), this);
+    productLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    productLabel_->setGeometry(units.rect(kProductBox));
+
+    frameList_ = new QTreeWidget(this);
+    frameList_->setRootIsDecorated(false);
+    frameList_->setUniformRowHeights(true);
+    frameList_->setAllColumnsShowFocus(true);
+    frameList_->setGeometry(units.rect(kListBox));
+
+    copyButton_ = new QCommandLinkButton(QString::fromUtf8(kCopyToClipboardText), this);
+    copyButton_->setGeometry(units.rect(kCopyBox));
+    closeButton_ = new QCommandLinkButton(QString::fromUtf8(kCloseWindowText), this);
+    closeButton_->setGeometry(units.rect(kCloseBox));
+}
+
+void zrCrashDialog::fillFrameList(const std::vector<zrStackEntry>& frames) {
+    const std::vector<zrCrashListColumn> columns = crashListColumns(frames);
+    QStringList headings;
+    for (const zrCrashListColumn& column : columns) headings << QString::fromStdString(column.heading);
+    frameList_->setColumnCount(int(columns.size()));
+    frameList_->setHeaderLabels(headings);
+    frameList_->header()->setStretchLastSection(false);
+    frameList_->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    for (int c = 0; c < int(columns.size()); ++c) frameList_->setColumnWidth(c, columns[size_t(c)].widthPixels);
+
+    for (const std::vector<std::string>& cells : crashListRows(frames)) {
+        auto* item = new QTreeWidgetItem(frameList_);
+        for (int c = 0; c < int(columns.size()); ++c)
+            item->setText(c, QString::fromStdString(cells[size_t(columns[size_t(c)].subItem)]));
+    }
+}
+
+void zrCrashDialog::createConnections() {
+    connect(copyButton_, &QCommandLinkButton::clicked, this, &zrCrashDialog::copyToClipboard);
+    connect(closeButton_, &QCommandLinkButton::clicked, this, &QDialog::accept);
+}
+
+void zrCrashDialog::copyToClipboard() {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(fencedReportText(crashReportText())));
+}
+
+void zrCrashDialog::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QDialog::mousePressEvent(event);
+    // The window manager moves the window when it can; otherwise the dialog
+    // follows the mouse itself.
+    if (windowHandle() != nullptr && windowHandle()->startSystemMove()) return;
+    dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+void zrCrashDialog::mouseMoveEvent(QMouseEvent* event) {
+    if (dragOffset_ && (event->buttons() & Qt::LeftButton)) move(event->globalPosition().toPoint() - *dragOffset_);
+    QDialog::mouseMoveEvent(event);
+}
+
+void zrCrashDialog::mouseReleaseEvent(QMouseEvent* event) {
+    dragOffset_.reset();
+    QDialog::mouseReleaseEvent(event);
+}
+
+void showCrashDialog() {
+    ApplicationScope scope;
+    zrCrashDialog dialog(crashFrames());
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
+    QApplication::alert(&dialog);
+    QObject::connect(&dialog, &QDialog::finished, &scope.application(), &QCoreApplication::quit);
+    QCoreApplication::exec();
+}
+
+void showManualStartMessage() {
+    ApplicationScope scope;
+    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kManualStartCaption), QString::fromUtf8(kManualStartText),
+                    QMessageBox::Ok);
+    box.exec();
+}

@@ -1,0 +1,63 @@
+#include "crash_handler.h"
+
+#include "crash_dialog.h"
+#include "crash_report.h"
+#include "crash_start.h"
+#include "dpi_awareness.h"
+#include "exceptions.h"
+#include "stackwalk/diagnostics.h"
+#include "status_log.h"
+
+#include <fmt/format.h>
+
+zrCrashHandlerActions systemCrashHandlerActions() {
+    zrCrashHandlerActions actions;
+    actions.runReport = [](const zrCrashLinkRecord& record) {
+        auto platform = makeCrashReportPlatform();
+        return runCrashReport(crashTargetOf(record), *platform, crashDumpPath());
+    };
+    actions.showCrashDialog = showCrashDialog;
+    actions.showManualStartMessage = showManualStartMessage;
+    return actions;
+}
+
+int runLinkPath(zrCrashLinkPort& link, const zrCrashHandlerActions& actions) {
+    zrCrashLinkRecord* record = link.mapRecord();
+    if (record == nullptr) return kExitNoSection;
+    record->handlerReady = 1;
+    link.waitForClient();
+    const bool crashed = record->crashed != 0;
+    std::vector<zrStackEntry> frames;
+    if (crashed) frames = actions.runReport(*record);
+    record->handlerReady = 0;
+    // The client may end from here on; the dialog needs nothing more of it.
+    link.releaseHandled();
+    crashFrames() = std::move(frames);
+    if (crashed) actions.showCrashDialog();
+    record->handlerReady = 0;
+    return kExitLinkDone;
+}
+
+int runCrashHandler(const std::vector<std::string>& arguments, const zrCrashHandlerActions& actions) {
+    zrStatusLog::LogsSuppressed = true;
+    zrDpiFunctions::Instance();
+    const zrCrashStart start = chooseCrashStart(arguments, nativeLinkNameRules());
+    switch (start.path) {
+    case zrCrashStartPath::Link:
+        try {
+            zrCrashLink link(start.linkName);
+            return runLinkPath(link, actions);
+        } catch (const qmOSException& error) {
+            writeDiagnostic(fmt::format("{}\n", error.what()));
+            return kExitNoSemaphore;
+        }
+    case zrCrashStartPath::ForcedDialog:
+        crashFrames().clear();
+        actions.showCrashDialog();
+        return kExitLinkDone;
+    case zrCrashStartPath::ManualStart:
+        break;
+    }
+    actions.showManualStartMessage();
+    return kExitManualStart;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "crash_link.h"
+#include "stackwalk/stack_entry.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Exit codes of the crash handler.
+enum : int {
+    kExitLinkDone = 0,      // the link path (crash or not) and the forced dialog
+    kExitManualStart = 1,   // started without a usable link
+    kExitNoSection = 2,     // the client's section cannot be opened or mapped
+    kExitNoSemaphore = 3,   // a link semaphore can be neither opened nor created
+};
+
+// What the handler does beyond the link: the report, the dialog and the
+// manual-start message. The system's own are the default.
+struct zrCrashHandlerActions {
+    std::function<std::vector<zrStackEntry>(const zrCrashLinkRecord& record)> runReport;
+    std::function<void()> showCrashDialog;  // shows the frames of crashFrames()
+    std::function<void()> showManualStartMessage;
+};
+zrCrashHandlerActions systemCrashHandlerActions();
+
+// Waits on the link for the client; on a crash runs the report, releases the
+// client, then shows the dialog. Returns the exit code.
+int runLinkPath(zrCrashLinkPort& link, const zrCrashHandlerActions& actions);
+
+// The whole program: start-up, then the link path, the forced dialog or the
+// manual-start message. The arguments are the program's path and its
+// command line as UTF-8.
+int runCrashHandler(const std::vector<std::string>& arguments, const zrCrashHandlerActions& actions);

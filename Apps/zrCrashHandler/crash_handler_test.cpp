@@ -1,0 +1,119 @@
+#include "crash_handler.h"
+
+#include "crash_report.h"
+#include "stackwalk/diagnostic_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A link whose client is scripted: what it wrote into the record and what
+// the handler did, in order.
+class FakeLink final : public zrCrashLinkPort {
+public:
+    explicit FakeLink(std::vector<std::string>& events, bool crashed, bool hasSection = true)
+        : events_(events), crashed_(crashed), hasSection_(hasSection) {}
+    zrCrashLinkRecord record{};
+
+    zrCrashLinkRecord* mapRecord() override {
+        events_.push_back("map");
+        return hasSection_ ? &record : nullptr;
+    }
+    void waitForClient() override {
+        events_.push_back("wait, ready " + std::to_string(record.handlerReady));
+        record.crashed = crashed_ ? 1 : 0;
+    }
+    void releaseHandled() override { events_.push_back("release, ready " + std::to_string(record.handlerReady)); }
+
+private:
+    std::vector<std::string>& events_;
+    bool crashed_;
+    bool hasSection_;
+};
+
+zrCrashHandlerActions recordingActions(std::vector<std::string>& events) {
+    zrCrashHandlerActions actions;
+    actions.runReport = [&events](const zrCrashLinkRecord& record) {
+        events.push_back("report, ready " + std::to_string(record.handlerReady));
+        return std::vector<zrStackEntry>{{"client", "demoDepth1(int)", 4, "", 0, false}};
+    };
+    actions.showCrashDialog = [&events] { events.push_back("dialog, frames " + std::to_string(crashFrames().size())); };
+    actions.showManualStartMessage = [&events] { events.push_back("manual start"); };
+    return actions;
+}
+
+TEST(CrashHandler, CrashIsReportedAndReleasedBeforeTheDialog) {
+    std::vector<std::string> events;
+    FakeLink link(events, true);
+    EXPECT_EQ(runLinkPath(link, recordingActions(events)), kExitLinkDone);
+    EXPECT_EQ(events, (std::vector<std::string>{"map", "wait, ready 1", "report, ready 1", "release, ready 0",
+                                                "dialog, frames 1"}));
+    EXPECT_EQ(link.record.handlerReady, 0);
+}
+
+TEST(CrashHandler, ClientThatDidNotCrashIsReleasedOnce) {
+    std::vector<std::string> events;
+    crashFrames() = {{"stale", "frame", 0, "", 0, false}};
+    FakeLink link(events, false);
+    EXPECT_EQ(runLinkPath(link, recordingActions(events)), kExitLinkDone);
+    EXPECT_EQ(events, (std::vector<std::string>{"map", "wait, ready 1", "release, ready 0"}));
+    EXPECT_TRUE(crashFrames().empty());
+}
+
+TEST(CrashHandler, MissingSectionEndsWithoutUsingTheRecord) {
+    std::vector<std::string> events;
+    FakeLink link(events, true, false);
+    EXPECT_EQ(runLinkPath(link, recordingActions(events)), kExitNoSection);
+    EXPECT_EQ(events, (std::vector<std::string>{"map"}));
+}
+
+TEST(CrashHandler, ForcedDialogAndManualStart) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {{"KelCrashHandler", "-force"}, kExitLinkDone, {"dialog, frames 0"}},
+        {{"KelCrashHandler"}, kExitManualStart, {"manual start"}},
+        {{"KelCrashHandler", "a", "b"}, kExitManualStart, {"manual start"}},
+        {{"KelCrashHandler", "no/slash"}, kExitManualStart, {"manual start"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.size());
+        std::vector<std::string> events;
+        EXPECT_EQ(runCrashHandler(c.arguments, recordingActions(events)), c.exitCode);
+        EXPECT_EQ(events, c.events);
+    }
+}
+
+std::string linkNameForTest(const char* purpose) {
+    return std::string("KelCrashTest-") + purpose + "-" + std::to_string(getpid());
+}
+
+TEST(CrashHandler, SemaphoreThatCannotBeCreatedEndsWithCode3) {
+    std::vector<std::string> events;
+    DiagnosticCapture diagnostics;
+    const std::string tooLong(300, 'k');
+    EXPECT_EQ(runCrashHandler({"KelCrashHandler", tooLong}, recordingActions(events)), kExitNoSemaphore);
+    EXPECT_TRUE(events.empty());
+    EXPECT_NE(diagnostics.text().find("-CrashNotify"), std::string::npos);
+    EXPECT_TRUE(diagnostics.text().ends_with("kOS_qmError (-1)\n")) << diagnostics.text();
+}
+
+TEST(CrashHandler, SectionThatDoesNotExistEndsWithCode2AndLeavesNoNames) {
+    const std::string name = linkNameForTest("nosection");
+    std::vector<std::string> events;
+    DiagnosticCapture diagnostics;
+    EXPECT_EQ(runCrashHandler({"KelCrashHandler", name}, recordingActions(events)), kExitNoSection);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(diagnostics.text(), "Cannot open the crash link section /" + name + ": No such file or directory\n");
+    for (const std::string& file : {name, "sem." + name + "-CrashNotify", "sem." + name + "-CrashHandled"})
+        EXPECT_FALSE(std::filesystem::exists("/dev/shm/" + file)) << file;
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "crash_link_record.h"
+#include "stackwalk/stack_entry.h"
+#include "stackwalk/stack_walk_target.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The frames of the last handled crash, innermost first; empty unless a
+// crash was handled. The crash dialog and the report text read it.
+std::vector<zrStackEntry>& crashFrames();
+
+// The crashed client as the report reaches it through the link record.
+struct zrCrashTarget : zrWalkTarget {
+    uint64_t exceptionPointersAddress = 0;  // in the client's memory
+};
+zrCrashTarget crashTargetOf(const zrCrashLinkRecord& record);
+
+// What the report does to the crashed client, by platform.
+class zrCrashReportPlatform {
+public:
+    virtual ~zrCrashReportPlatform() = default;
+    // Writes the dump file; a failure is not the user's concern and is not
+    // reported to them.
+    virtual void writeDump(const std::string& path, const zrCrashTarget& target) = 0;
+    virtual bool isCurrentProcess(const zrCrashTarget& target) = 0;
+    // Copies exactly `bytes` bytes of the client's memory; false otherwise.
+    virtual bool readClientMemory(const zrCrashTarget& target, uint64_t address, void* buffer,
+                                  std::size_t bytes) = 0;
+    virtual std::size_t threadContextBytes() = 0;
+    virtual std::unique_ptr<zrStackWalkPlatform> openStackWalk(const zrCrashTarget& target,
+                                                              std::vector<uint8_t>& context) = 0;
+};
+
+// The system's own: the platform's dump writer, memory reads and stack walk.
+std::unique_ptr<zrCrashReportPlatform> makeCrashReportPlatform();
+
+// "crash.dmp" in the log directory.
+std::string crashDumpPath();
+
+// Writes the dump to dumpPath, copies the crashed thread's context out of the
+// client and walks its stack. Returns the frames, innermost first; empty, after
+// a message on standard error, when the context cannot be read.
+std::vector<zrStackEntry> runCrashReport(const zrCrashTarget& target, zrCrashReportPlatform& platform,
+                                         const std::string& dumpPath);
+
+// The product string, the system information and the stack trace as one text.
+std::string crashReportText(std::string_view product, std::string_view systemInformation,
+                            const std::vector<zrStackEntry>& frames);
+// The same for this system and the frames of the last crash.
+std::string crashReportText();
