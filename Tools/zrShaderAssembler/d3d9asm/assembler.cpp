@@ -260,7 +260,7 @@ std::string relativeText(const Relative& rel) {
 
 // The register as D3DAssemble names it in its messages.
 std::string sourceText(const SourceOperand& src) {
-    static constexpr const char* kPrefixes[] = {"", "-", "", "-", "", "-", "1-", "", "-", "", "", "", "-", "!"};
+    static constexpr const char* kPrefixes[] = {"", "-", "", "-", "", "-", "1 - ", "", "-", "", "", "", "-", "!"};
     static constexpr const char* kSuffixes[] = {"", "", "_bias", "_bias", "_bx2", "_bx2", "", "_x2", "_x2",
                                                 "_dz", "_dw", "_abs", "_abs", ""};
     uint32_t mod = src.modifier < std::size(kPrefixes) ? src.modifier : 0;
@@ -631,6 +631,8 @@ SourceOperand Assembler::sourceOperand() {
         syntaxError();
     }
     if (isPunct('[')) {
+        // A negated boolean (!b0, !p0) takes no index.
+        if (invert) syntaxError();
         Index index = registerIndex();
         src.relative = index.relative;
         src.reg.number += index.offset;
