@@ -57,23 +57,25 @@ struct ModelInfo {
     std::span<const RegisterLimit> limits;
 };
 
-constexpr uint32_t kUnlimited = 0xffffffffu;
+// Vertex shader constants are refused only at the largest number, which an
+// index in brackets reaches by counting below zero (c[-1]).
+constexpr uint32_t kVsConstantCount = 0xffffffffu;
 constexpr RegisterLimit kVs1Limits[] = {
-    {kTemp, 12, 12}, {kInput, 16, 16}, {kConst, kUnlimited, 0}, {kAddr, 1, 1}, {kRastOut, 0, 3},
+    {kTemp, 12, 12}, {kInput, 16, 16}, {kConst, kVsConstantCount, 0}, {kAddr, 1, 1}, {kRastOut, 0, 3},
     {kAttrOut, 0, 2}, {kTexCrdOut, 0, 8},
 };
 constexpr RegisterLimit kVs20Limits[] = {
-    {kTemp, 12, 12}, {kInput, 16, 16}, {kConst, kUnlimited, 0}, {kAddr, 1, 1}, {kRastOut, 0, 3},
+    {kTemp, 12, 12}, {kInput, 16, 16}, {kConst, kVsConstantCount, 0}, {kAddr, 1, 1}, {kRastOut, 0, 3},
     {kAttrOut, 0, 2}, {kTexCrdOut, 0, 8}, {kConstInt, 16, 0}, {kConstBool, 16, 0}, {kLoop, 1, 0},
     {kLabel, 2048, 0},
 };
 constexpr RegisterLimit kVs2xLimits[] = {
-    {kTemp, 12, 12}, {kInput, 16, 16}, {kConst, kUnlimited, 0}, {kAddr, 1, 1}, {kRastOut, 0, 3},
+    {kTemp, 12, 12}, {kInput, 16, 16}, {kConst, kVsConstantCount, 0}, {kAddr, 1, 1}, {kRastOut, 0, 3},
     {kAttrOut, 0, 2}, {kTexCrdOut, 0, 8}, {kConstInt, 16, 0}, {kConstBool, 16, 0}, {kLoop, 1, 0},
     {kLabel, 2048, 0}, {kPredicate, 1, 1},
 };
 constexpr RegisterLimit kVs30Limits[] = {
-    {kTemp, 32, 32}, {kInput, 16, 16}, {kConst, kUnlimited, 0}, {kAddr, 1, 1}, {kOutput, 0, 12},
+    {kTemp, 32, 32}, {kInput, 16, 16}, {kConst, kVsConstantCount, 0}, {kAddr, 1, 1}, {kOutput, 0, 12},
     {kSampler, 4, 0}, {kConstInt, 16, 0}, {kConstBool, 16, 0}, {kLoop, 1, 0}, {kLabel, 2048, 0},
     {kPredicate, 1, 1},
 };
@@ -133,19 +135,38 @@ bool isPixel(Model m) { return m >= kPs11; }
 
 struct Register {
     uint32_t type = 0;
-    uint32_t number = 0;
-    std::string_view spelling;  // as written; messages name it by nameOf()
-    bool refused = false;       // already reported as unusable in its place
+    uint32_t number = 0;      // after an index in brackets has been added
+    bool refused = false;     // already reported as unusable in its place
 };
 
-// Registers spelled with a number are named by their final number, after a
-// relative-address offset has been added; c, v and o alone get one too.
+// How D3DAssemble names a register in its messages: by type and final
+// number, whatever the spelling (oPos[1] is oFog, c4[2] is c6).
+struct RegisterNames {
+    uint32_t type;
+    std::string_view prefix;                  // followed by the number
+    std::span<const std::string_view> fixed;  // else a name per number,
+    std::string_view otherwise;               // and this beyond them
+};
+constexpr std::string_view kRastOutNames[] = {"oPos", "oFog", "oPts"};
+constexpr std::string_view kMiscNames[] = {"vPos", "vFace"};
+constexpr RegisterNames kRegisterNames[] = {
+    {kTemp, "r", {}, ""},        {kInput, "v", {}, ""},      {kConst, "c", {}, ""},
+    {kAddr, "a", {}, ""},        {kTexture, "t", {}, ""},    {kRastOut, "", kRastOutNames, "Unexpected RASTOUT"},
+    {kAttrOut, "oD", {}, ""},    {kTexCrdOut, "oT", {}, ""}, {kOutput, "o", {}, ""},
+    {kConstInt, "i", {}, ""},    {kColorOut, "oC", {}, ""},  {kDepthOut, "", {}, "oDepth"},
+    {kSampler, "s", {}, ""},     {kConstBool, "b", {}, ""},  {kLoop, "", {}, "aL"},
+    {kMisc, "", kMiscNames, "unexpected misctype"},          {kLabel, "l", {}, ""},
+    {kPredicate, "p", {}, ""},
+};
+
 std::string nameOf(const Register& reg) {
-    std::string_view prefix = reg.spelling;
-    while (!prefix.empty() && prefix.back() >= '0' && prefix.back() <= '9') prefix.remove_suffix(1);
-    if (prefix.size() != reg.spelling.size() || prefix == "c" || prefix == "v" || prefix == "o")
-        return std::string(prefix) + std::to_string(reg.number);
-    return std::string(reg.spelling);
+    for (const auto& names : kRegisterNames) {
+        if (names.type != reg.type) continue;
+        if (!names.prefix.empty()) return std::string(names.prefix) + std::to_string(reg.number);
+        if (reg.number < names.fixed.size()) return std::string(names.fixed[reg.number]);
+        return std::string(names.otherwise);
+    }
+    return "";
 }
 
 struct Relative {
@@ -239,7 +260,7 @@ std::string relativeText(const Relative& rel) {
 
 // The register as D3DAssemble names it in its messages.
 std::string sourceText(const SourceOperand& src) {
-    static constexpr const char* kPrefixes[] = {"", "-", "", "-", "", "-", "1-", "", "-", "", "", "", "-", "!"};
+    static constexpr const char* kPrefixes[] = {"", "-", "", "-", "", "-", "1 - ", "", "-", "", "", "", "-", "!"};
     static constexpr const char* kSuffixes[] = {"", "", "_bias", "_bias", "_bx2", "_bx2", "", "_x2", "_x2",
                                                 "_dz", "_dw", "_abs", "_abs", ""};
     uint32_t mod = src.modifier < std::size(kPrefixes) ? src.modifier : 0;
@@ -252,13 +273,32 @@ std::string destText(const DestOperand& dest) {
 
 uint32_t encodeRegister(const Register& reg) { return 0x80000000u | encodeType(reg.type) | (reg.number & 0x7ff); }
 
-// Numbers pass through single precision and a truncating conversion whose
-// out-of-range result is 0x80000000, in defi values and address offsets alike.
+// defi values pass through single precision and a truncating conversion
+// whose out-of-range result is 0x80000000.
 uint32_t integerOf(double number) {
     float value = static_cast<float>(number);
     if (value >= -2147483648.0f && value < 2147483648.0f) return static_cast<uint32_t>(static_cast<int32_t>(value));
     return 0x80000000u;
 }
+
+// An index in brackets is summed in single precision and truncated to 64
+// bits (out of range: the lowest 64-bit number), of which the register
+// number keeps the low 32: so -1 is 4294967295 and 3000000000 stays itself.
+uint32_t registerOffsetOf(float sum) {
+    if (sum >= -9223372036854775808.0f && sum < 9223372036854775808.0f)
+        return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(sum)));
+    return 0;
+}
+
+struct Index {
+    Relative relative;    // present when an address register is named
+    uint32_t offset = 0;  // added to the register number
+};
+
+struct IndexSum {
+    float value;
+    bool addressFollows;  // ended by a + before an address register
+};
 
 class SyntaxError {};
 
@@ -292,10 +332,14 @@ private:
     bool startsStatement() const;
     DestOperand destOperand(bool declaration = false, bool constant = false);
     SourceOperand sourceOperand();
-    Relative relativeAddress(uint32_t& offset);
+    Index registerIndex();
+    float indexTerm();
+    IndexSum indexSum();
+    bool atAddressRegister() const;
+    void reportUnexpectedFloat();
     uint32_t swizzleOf(std::string_view components, int line);
     std::optional<uint32_t> maskOf(std::string_view components);
-    double signedNumber(bool& isFloat);
+    double signedNumber(bool integerWanted = false);
     void checkRegisters(const Instruction& ins, int line, bool destination);
     void finish(Instruction ins, bool dropped);
     void checkModifiers(const Instruction& ins, int line);
@@ -359,7 +403,6 @@ Register Assembler::registerToken() {
     Register reg;
     reg.type = token_.regType;
     reg.number = token_.value;
-    reg.spelling = token_.text;
     advance();
     return reg;
 }
@@ -420,39 +463,87 @@ std::optional<uint32_t> Assembler::maskOf(std::string_view components) {
     return mask;
 }
 
-// [a0.x], [a0.x + 3], [3 + a0.x], [aL], [aL + 2]; the constant offset is added
-// to the register number by the caller.
-Relative Assembler::relativeAddress(uint32_t& offset) {
-    Relative rel;
-    rel.present = true;
-    expectPunct('[');
-    bool swizzled = false;
-    auto addressRegister = [&]() {
-        if (token_.kind != TokenKind::Register || (token_.regType != kAddr && token_.regType != kLoop)) syntaxError();
-        rel.address = registerToken();
-        if (isPunct('.')) {
-            swizzled = true;
-            advance();
-            std::string components = readComponents();
-            rel.swizzle = swizzleOf(components, token_.line);
-        }
-    };
-    // Offsets may stand before and after the address register, any number of them.
-    while (token_.kind == TokenKind::Integer) {
-        offset += integerOf(token_.number);
+bool Assembler::atAddressRegister() const {
+    return token_.kind == TokenKind::Register && (token_.regType == kAddr || token_.regType == kLoop);
+}
+
+// D3DAssemble reports a number with a fraction where it wants an integer, as
+// soon as it reads it and as written (without a sign), then goes on with it.
+void Assembler::reportUnexpectedFloat() {
+    char text[64];
+    std::snprintf(text, sizeof text, "Unexpected float %f", static_cast<double>(static_cast<float>(token_.number)));
+    error(token_.line, text);
+}
+
+// A number of an index, with an optional minus sign.
+float Assembler::indexTerm() {
+    bool negative = false;
+    if (isPunct('-')) {
+        negative = true;
         advance();
-        expectPunct('+');
     }
-    addressRegister();
-    while (isPunct('+')) {
+    if (token_.kind == TokenKind::Float) reportUnexpectedFloat();
+    else if (token_.kind != TokenKind::Integer) syntaxError();
+    float value = static_cast<float>(token_.number);
+    advance();
+    return negative ? -value : value;
+}
+
+// Numbers joined by + and -, added from the left in single precision. A +
+// that an address register follows ends the sum.
+IndexSum Assembler::indexSum() {
+    IndexSum sum{indexTerm(), false};
+    for (;;) {
+        if (isPunct('-')) {
+            advance();
+            sum.value -= indexTerm();
+        } else if (isPunct('+')) {
+            advance();
+            if (atAddressRegister()) {
+                sum.addressFollows = true;
+                return sum;
+            }
+            sum.value += indexTerm();
+        } else {
+            return sum;
+        }
+    }
+}
+
+// An index in brackets: numbers alone ([5], [2 + 10 - 1]), folded into the
+// register number, or an address register with numbers before and after it
+// ([a0.x], [aL + 2], [3 + a0.x + 1]), a relative address. The numbers before
+// and those after the address register are summed apart, then added.
+Index Assembler::registerIndex() {
+    Index index;
+    expectPunct('[');
+    float before = 0, after = 0;
+    if (!atAddressRegister()) {
+        IndexSum sum = indexSum();
+        before = sum.value;
+        if (!sum.addressFollows) {
+            expectPunct(']');
+            index.offset = registerOffsetOf(before);
+            return index;
+        }
+    }
+    Relative& rel = index.relative;
+    rel.present = true;
+    rel.address = registerToken();
+    if (isPunct('.')) {
+        rel.swizzleGiven = true;
         advance();
-        if (token_.kind != TokenKind::Integer) syntaxError();
-        offset += integerOf(token_.number);
+        std::string components = readComponents();
+        rel.swizzle = swizzleOf(components, token_.line);
+    }
+    if (isPunct('+')) {
         advance();
+        // A second address register is out of place: ']' is wanted there.
+        after = indexSum().value;
     }
     expectPunct(']');
-    rel.swizzleGiven = swizzled;
-    return rel;
+    index.offset = registerOffsetOf(before + after);
+    return index;
 }
 
 DestOperand Assembler::destOperand(bool declaration, bool constant) {
@@ -464,7 +555,6 @@ DestOperand Assembler::destOperand(bool declaration, bool constant) {
             dest.reg.refused = true;
         }
         dest.reg.type = token_.regType;
-        dest.reg.spelling = token_.text;
         advance();
     } else if (token_.kind == TokenKind::Register) {
         if (token_.regType == kLabel) syntaxError();
@@ -478,10 +568,12 @@ DestOperand Assembler::destOperand(bool declaration, bool constant) {
         syntaxError();
     }
     if (isPunct('[')) {
-        uint32_t offset = 0;
-        dest.relative = relativeAddress(offset);
-        dest.reg.number += offset;
-        // A relatively addressed destination takes no write mask.
+        // Declared and defined registers are named by their number alone.
+        if (declaration) syntaxError();
+        Index index = registerIndex();
+        dest.relative = index.relative;
+        dest.reg.number += index.offset;
+        // A destination with an index takes no write mask.
         if (isPunct('.')) syntaxError();
     }
     if (isPunct('.')) {
@@ -525,7 +617,6 @@ SourceOperand Assembler::sourceOperand() {
     if (token_.kind == TokenKind::BareRegister) {
         if (token_.regType == kOutput) refuseOutput("o0");
         src.reg.type = token_.regType;
-        src.reg.spelling = token_.text;
         advance();
     } else if (token_.kind == TokenKind::Register) {
         uint32_t type = token_.regType;
@@ -540,9 +631,11 @@ SourceOperand Assembler::sourceOperand() {
         syntaxError();
     }
     if (isPunct('[')) {
-        uint32_t offset = 0;
-        src.relative = relativeAddress(offset);
-        src.reg.number += offset;
+        // A negated boolean (!b0, !p0) takes no index.
+        if (invert) syntaxError();
+        Index index = registerIndex();
+        src.relative = index.relative;
+        src.reg.number += index.offset;
     }
     uint32_t modifier = kModNone;
     if (token_.kind == TokenKind::Suffix) {
@@ -580,14 +673,16 @@ SourceOperand Assembler::sourceOperand() {
     return src;
 }
 
-double Assembler::signedNumber(bool& isFloat) {
+// A number with an optional minus sign; where an integer is wanted a float
+// is reported, and taken all the same.
+double Assembler::signedNumber(bool integerWanted) {
     bool negative = false;
     if (isPunct('-')) {
         negative = true;
         advance();
     }
     if (token_.kind != TokenKind::Integer && token_.kind != TokenKind::Float) syntaxError();
-    isFloat = token_.kind == TokenKind::Float;
+    if (integerWanted && token_.kind == TokenKind::Float) reportUnexpectedFloat();
     double value = token_.number;
     advance();
     return negative ? -value : value;
@@ -746,8 +841,7 @@ void Assembler::instruction(bool coissue, std::optional<SourceOperand> predicate
             ins.section = Section::Constant;
             for (int i = 0; i < 4; ++i) {
                 expectPunct(',');
-                bool isFloat = false;
-                float value = static_cast<float>(signedNumber(isFloat));
+                float value = static_cast<float>(signedNumber());
                 uint32_t bits;
                 std::memcpy(&bits, &value, 4);
                 ins.extra.push_back(bits);
@@ -761,15 +855,7 @@ void Assembler::instruction(bool coissue, std::optional<SourceOperand> predicate
             ins.section = Section::IntConstant;
             for (int i = 0; i < 4; ++i) {
                 expectPunct(',');
-                bool isFloat = false;
-                int line = token_.line;
-                double value = signedNumber(isFloat);
-                if (isFloat) {
-                    char text[64];
-                    std::snprintf(text, sizeof text, "Unexpected float %f", static_cast<double>(static_cast<float>(value)));
-                    error(line, text);
-                }
-                ins.extra.push_back(integerOf(value));
+                ins.extra.push_back(integerOf(signedNumber(true)));
             }
             break;
         }
@@ -941,9 +1027,9 @@ void Assembler::checkRegisters(const Instruction& ins, int line, bool destinatio
             writerRejects_ = true;
             return true;
         }
-        uint32_t limit = limitOf(reg.type, dest);
-        if (limit != kUnlimited && reg.number >= limit) return false;
-        if (!rel.present) return true;
+        // A register that may be addressed relatively is not held to the
+        // model's register count when it is: v[aL + 12], o20[a0.x].
+        if (!rel.present) return reg.number < limitOf(reg.type, dest);
         RelativeUse use = relativeUse(model_, reg.type, rel);
         if (use == RelativeUse::WriterRejects) writerRejects_ = true;
         return use != RelativeUse::NotSupported;

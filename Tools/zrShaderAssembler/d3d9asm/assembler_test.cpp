@@ -25,6 +25,20 @@ constexpr CodeCase kCodeCases[] = {
     // Relative addressing: a bit in shader model 1, an extra token from 2.0 on.
     {"vs_1_1\nmov r0, c[a0.x + 3]", "fffe0101 00000001 800f0000 a0e42003 0000ffff"},
     {"vs_2_0\nmov r0, c3[a0.x+2]", "fffe0200 03000001 800f0000 a0e42005 b0000000 0000ffff"},
+    // A constant index is folded into the register number: no relative bit.
+    {"vs_1_1\nmov r0, c4[2]", "fffe0101 00000001 800f0000 a0e40006 0000ffff"},
+    {"vs_2_0\nmov r0, c[2 + 10 + 12]", "fffe0200 02000001 800f0000 a0e40018 0000ffff"},
+    {"vs_2_0\nmov r0, -c[5 - 2 + -1].x", "fffe0200 02000001 800f0000 a1000002 0000ffff"},
+    {"vs_3_0\nmov o[3], r1[2]", "fffe0300 02000001 e00f0003 80e40003 0000ffff"},
+    {"vs_2_0\nmova a0[0], r0", "fffe0200 0200002e b00f0000 80e40000 0000ffff"},
+    // Relatively addressed inputs and outputs are held to no register count.
+    {"vs_3_0\nmov o[a0.x + 12], r0", "fffe0300 03000001 e00f200c b0000000 80e40000 0000ffff"},
+    {"ps_3_0\nmov r0, v[aL + 10]", "ffff0300 03000001 800f0000 90e4200a f0e40800 0000ffff"},
+    // Index terms are summed in single precision and truncated to 64 bits.
+    {"vs_2_0\nmov r0, c[16777216 + 1 - 1]", "fffe0200 02000001 800f0000 a0e407ff 0000ffff"},
+    {"vs_2_0\nmov r0, c[a0.x + 3000000000]", "fffe0200 03000001 800f0000 a0e42600 b0000000 0000ffff"},
+    // Register numbers stop at 2147483647.
+    {"vs_2_0\nmov r0, c2147483648", "fffe0200 02000001 800f0000 a0e407ff 0000ffff"},
     // Declarations first, then float, bool and integer constants, then code.
     {"vs_2_0\ndefi i0, 1, 2, 3, 4\ndefb b0, true\nmov r0, v0\ndef c1, 1, 1, 1, 1\ndcl_texcoord0 v1\n",
      "fffe0200 0200001f 80000005 900f0001 05000051 a00f0001 3f800000 3f800000 3f800000 3f800000 "
@@ -73,10 +87,38 @@ constexpr ErrorCase kErrorCases[] = {
      "Line 4: Source modifier BWRITERSPSM_ABS not supported in this shader version\n"},
     {"vs_1_1\nfoo r0, r1\n", kInvalidSource, "Line 2: Unexpected input f\nLine 2: Error \"syntax error\" from bison\n"},
     {"vs_2_0\ndefi i0, 1.5, 2, 3, 4\n", kInvalidSource, "Line 2: Unexpected float 1.500000\n"},
+    // A float is reported as read, before what follows it, without its sign.
+    {"vs_2_0\ndefi i0, -1.5 @, 2, 3, 4\n", kInvalidSource,
+     "Line 2: Unexpected float 1.500000\nLine 2: Unexpected input @\n"},
+    {"vs_2_0\nmov r0, c[aL + 3.4]\n", kInvalidSource, "Line 2: Unexpected float 3.400000\n"},
+    {"vs_2_0\nmov r0, c[-3.5 @]\n", kInvalidSource, "Line 2: Unexpected float 3.500000\nLine 2: Unexpected input @\n"},
+    {"ps_1_1\nmov r0, c[4.5 + 4.5]\n", kInvalidSource,
+     "Line 2: Unexpected float 4.500000\nLine 2: Unexpected float 4.500000\n"
+     "Line 4: Source register c9 not supported in <== PS 1.3\n"},
+    // Constant indexes meet the model's register counts; messages name the final register.
+    {"ps_1_1\nmov r0, c[8]\n", kInvalidSource, "Line 4: Source register c8 not supported in <== PS 1.3\n"},
+    {"vs_1_1\nmov r0, v[16]\n", kInvalidSource, "Line 4: Source register v16 not supported in VS 1\n"},
+    {"vs_2_0\nmov r0, c[-1]\n", kInvalidSource, "Line 4: Source register c4294967295 not supported in VS 2\n"},
+    {"vs_2_0\nmov oPos[3], r0\n", kInvalidSource,
+     "Line 4: Destination register Unexpected RASTOUT not supported in VS 2.0\n"},
+    {"ps_3_0\nmov r0, vPos[2]\n", kInvalidSource,
+     "Line 4: Source register unexpected misctype not supported in PS 3.0\n"},
+    {"ps_1_4\nmov r0, 1 - r7\n", kInvalidSource, "Line 4: Source register 1 - r7 not supported in PS 1.4\n"},
+    {"vs_3_0\nmov r40[a0.x], r0\n", kInvalidSource,
+     "Line 4: Destination register r40[a0.x] not supported in VS 3.0\n"},
+    // Forms of brackets the grammar refuses.
+    {"vs_2_0\nmov r0, c[a0.x - 1]\n", kInvalidSource, "Line 2: Error \"syntax error\" from bison\n"},
+    {"vs_2_0\nmov r0, c[5 a0.x]\n", kInvalidSource, "Line 2: Error \"syntax error\" from bison\n"},
+    {"vs_2_0\nmov r0, c[a0.x + 1 + aL]\n", kInvalidSource, "Line 2: Error \"syntax error\" from bison\n"},
+    {"vs_2_0\nmov r0, !c[1]\n", kInvalidSource, "Line 2: Error \"syntax error\" from bison\n"},
+    {"vs_2_0\nmova a0[0].x, r0\n", kInvalidSource, "Line 2: Error \"syntax error\" from bison\n"},
+    {"vs_2_0\ndcl_position v[2]\n", kInvalidSource, "Line 2: Error \"syntax error\" from bison\n"},
+    {"vs_2_0\ndef c0[a0.x], 1, 2, 3, 4\n", kInvalidSource, "Line 2: Error \"syntax error\" from bison\n"},
     {"vs_2_0\nsincos r0, r1\n", kInvalidSource, "Line 4: sincos (vs 2) has an incorrect number of source registers\n"},
     {"ps_1_1\ndcl t0\n", kInvalidSource, "Line 4: Input declaration unsupported in this shader version\n"},
     // The model's writer refuses the instruction without a message.
     {"ps_1_1\nrcp r0, r1\n", kInvalidSource, ""},
+    {"ps_3_0\nmov r0, v[a0.x + 10]\n", kInvalidSource, ""},
     {"vs_1_1\n#include \"x.h\"\n", kPreprocessorFailure, "<anonymous>:2:1: E4002: Failed to open \"x.h\".\n"},
 };
 

@@ -72,11 +72,14 @@ size_t digitsAt(std::string_view text, size_t pos) {
     return end - pos;
 }
 
+// The number of a register or a usage index: D3DAssemble reads it as a
+// 32-bit signed number that stops at 2147483647.
 uint32_t decimalValue(std::string_view digits) {
+    constexpr uint64_t kLargest = 0x7fffffffu;
     uint64_t value = 0;
     for (char d : digits) {
         value = value * 10 + static_cast<uint64_t>(d - '0');
-        if (value > 0xffffffffu) value = 0xffffffffu;
+        if (value > kLargest) value = kLargest;
     }
     return static_cast<uint32_t>(value);
 }

@@ -14,7 +14,7 @@ enum class TokenKind {
     Version,     // vs_2_0, ps.1.4, ...; value = 0xFFFE0000/0xFFFF0000 | major << 8 | minor
     Mnemonic,    // instruction name; value = index into the instruction table
     Register,    // r0, c12, oPos, vFace, a0, aL, ...; value = number, regType = type
-    BareRegister,// c, v, o before '[' (relative addressing without a base)
+    BareRegister,// c, v, o without a number: register 0, or the index in brackets that follows
     Suffix,      // _sat, _x2, _bias, _gt, _position3, _2d, ...; text = spelling without digits
     Components,  // xyzwrgba letters: swizzles and write masks
     Integer,     // decimal digits; number = value

@@ -43,6 +43,31 @@ TEST(D3D9AsmLexer, LongestSpellingWinsAndStrayCharactersAreReported) {
     }
 }
 
+// Numbers after a register or usage name read as D3DAssemble reads them:
+// signed 32-bit, stopping at 2147483647.
+TEST(D3D9AsmLexer, RegisterNumbersStopAt2147483647) {
+    struct NumberCase {
+        const char* text;
+        uint32_t value;
+        uint32_t usageIndex;
+    };
+    const NumberCase cases[] = {
+        {"c12", 12, 0},
+        {"c2147483647", 2147483647u, 0},
+        {"c2147483648", 2147483647u, 0},
+        {"r99999999999999999999", 2147483647u, 0},
+        {"_texcoord3000000000", 0, 2147483647u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string messages;
+        Token token = Lexer(c.text, messages).next();
+        EXPECT_EQ(token.text, c.text);
+        EXPECT_EQ(token.value, c.value);
+        EXPECT_EQ(token.usageIndex, c.usageIndex);
+    }
+}
+
 TEST(D3D9AsmLexer, CountsLinesOfBothLineEndStyles) {
     std::string messages;
     Lexer lexer("a\nb\r\nc\n\n", messages);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "corpus.h"
@@ -64,6 +65,23 @@ std::string describeMismatch(const Result& native, const Result& reference) {
     return text;
 }
 
+// Whether a shader holds an index in brackets without an address register
+// (c[5], r1[2]) and one with (c[a0.x + 3]), for the summary.
+struct BracketForms {
+    bool constant = false;
+    bool relative = false;
+};
+
+BracketForms bracketFormsOf(std::string_view source) {
+    BracketForms forms;
+    for (size_t open = source.find('['); open != std::string_view::npos; open = source.find('[', open + 1)) {
+        std::string_view inside = source.substr(open + 1, source.find(']', open) - open - 1);
+        bool address = inside.find("a0") != std::string_view::npos || inside.find("aL") != std::string_view::npos;
+        (address ? forms.relative : forms.constant) = true;
+    }
+    return forms;
+}
+
 TEST(D3DAssembleDifferential, RandomShadersOfEveryModelMatchByteForByte) {
     const int count = envInt("D3D9ASM_DIFF_COUNT", kDefaultCountPerModel);
     const uint64_t seed = static_cast<uint64_t>(envInt("D3D9ASM_DIFF_SEED", static_cast<int>(kDefaultSeed)));
@@ -79,11 +97,14 @@ TEST(D3DAssembleDifferential, RandomShadersOfEveryModelMatchByteForByte) {
     ReferenceRun reference = runReference(sources, D3DASSEMBLE_REF_EXE, wineprefix());
     ASSERT_TRUE(reference.ok) << reference.error;
 
-    std::map<std::string_view, int> compared, mismatched;
+    std::map<std::string_view, int> compared, mismatched, constantIndexes, relativeIndexes;
     for (size_t i = 0; i < sources.size(); ++i) {
         Result native = assemble(sources[i]);
         const Result& expected = reference.results[i];
         ++compared[models[i]];
+        BracketForms forms = bracketFormsOf(sources[i]);
+        constantIndexes[models[i]] += forms.constant;
+        relativeIndexes[models[i]] += forms.relative;
         // Every generated shader is meant to be valid; one D3DAssemble refuses
         // is a fault of the generator, reported the same way.
         EXPECT_EQ(expected.hresult, 0u) << "D3DAssemble refused a generated shader:\n"
@@ -97,7 +118,8 @@ TEST(D3DAssembleDifferential, RandomShadersOfEveryModelMatchByteForByte) {
         }
     }
     for (std::string_view model : kGeneratedModels)
-        std::printf("%-7s %5d random shaders compared, %d mismatches\n", std::string(model).c_str(), compared[model],
+        std::printf("%-7s %5d random shaders compared (%d with constant indexes, %d relative), %d mismatches\n",
+                    std::string(model).c_str(), compared[model], constantIndexes[model], relativeIndexes[model],
                     mismatched[model]);
 }
 

@@ -49,6 +49,8 @@ struct ShaderGenerator::Context {
     int major = 0, minor = 0;  // minor 1 stands for 2_x as well
     bool x = false;            // 2_x
     int temps = 0, inputs = 0, consts = 0, textures = 0;
+    int indexPercent = 0;      // how often a register number is written with a constant index
+    int indexMacro = -1;       // the value of the shader's IDX macro, when it has one
     int depth = 0;             // open flow-control blocks
     int loops = 0;             // open loop blocks (aL is usable)
     std::vector<std::string> closers;
@@ -100,37 +102,120 @@ std::string ShaderGenerator::number() {
     return text;
 }
 
+// Integer terms that add up to `value` inside brackets: the number alone, a
+// sum, a difference, negative terms, the shader's IDX macro with a number.
+std::string ShaderGenerator::indexTerms(Context& c, int value) {
+    const std::string plus = chance(15) ? "+" : " + ";
+    const std::string minus = chance(15) ? "-" : " - ";
+    auto n = [](int v) { return std::to_string(v); };
+    const int k = 1 + pick(9);
+    switch (pick(8)) {
+        case 0: {
+            int a = pick(value + 1);
+            return n(a) + plus + n(value - a);
+        }
+        case 1: return n(value + k) + minus + n(k);
+        case 2: return "-" + n(k) + plus + n(value + k);
+        case 3: return n(value + k) + plus + "-" + n(k);
+        case 4: return n(value - k) + minus + "-" + n(k);
+        case 5: {
+            int a = pick(value + 1), b = pick(value - a + 1);
+            return n(a) + plus + n(b) + plus + n(value - a - b);
+        }
+        case 6:
+            if (c.indexMacro >= 0) {
+                int rest = value - c.indexMacro;
+                return "IDX" + (rest < 0 ? minus + n(-rest) : plus + n(rest));
+            }
+            return n(value);
+        default: return n(value);
+    }
+}
+
+// The register `prefix` + `number`, now and then with a constant index in
+// brackets that D3DAssemble folds into the number: c[5], c4[1], r1[3 - 2].
+// Only c, v and o may stand without a number before the brackets.
+std::string ShaderGenerator::numbered(Context& c, std::string_view prefix, int number) {
+    std::string text(prefix);
+    if (!chance(c.indexPercent)) return text + std::to_string(number);
+    bool bare = (prefix == "c" || prefix == "v" || prefix == "o") && chance(50);
+    int base = bare ? 0 : pick(number + 1);
+    if (!bare) text += std::to_string(base);
+    return text + "[" + indexTerms(c, number - base) + "]";
+}
+
+// The register `prefix` + `number` addressed relatively: the number split
+// between the register and terms before and after the address register.
+std::string ShaderGenerator::relative(Context& c, std::string_view prefix, std::string_view address, int number) {
+    std::string text(prefix);
+    int base = chance(50) ? pick(number + 1) : 0;
+    if (base > 0 || chance(30)) text += std::to_string(base);
+    const int rest = number - base;
+    const std::string a(address);
+    switch (rest == 0 ? 3 : pick(3)) {
+        case 0: return text + "[" + a + " + " + indexTerms(c, rest) + "]";
+        case 1: return text + "[" + indexTerms(c, rest) + " + " + a + "]";
+        case 2: {
+            int before = pick(rest + 1);
+            return text + "[" + indexTerms(c, before) + " + " + a + " + " + indexTerms(c, rest - before) + "]";
+        }
+        default: return text + "[" + a + "]";
+    }
+}
+
+// A register number for a relatively addressed input or output: D3DAssemble
+// holds these to no register count, and past 2047 the number wraps in the
+// byte code.
+int ShaderGenerator::beyondCount(int count) {
+    switch (pick(4)) {
+        case 0: return count + pick(32);
+        case 1: return pick(2048);
+        case 2: return 2048 + pick(64);
+        default: return pick(count);
+    }
+}
+
+// A relatively addressed source of a vertex shader: constants, and in 3.0
+// inputs too, at any number.
+std::string ShaderGenerator::relativeSource(Context& c) {
+    static constexpr const char* kAddress[] = {"a0.x", "a0.y", "a0.z", "a0.w", "a0"};
+    const char* address = c.sm2up() ? kAddress[pick(5)] : "a0.x";
+    if (c.loops > 0 && chance(50)) return chance(50) ? "c[aL + " + std::to_string(pick(64)) + "]" : relative(c, "c", "aL", pick(64));
+    if (c.sm3() && c.loops > 0 && chance(30)) return "v" + std::to_string(pick(4)) + "[aL]";
+    if (c.sm3() && c.loops > 0 && chance(30)) return relative(c, "v", "aL", beyondCount(16));
+    if (c.sm3() && chance(20)) return "v[" + std::string(address) + "]";
+    if (c.sm3() && chance(20)) return relative(c, "v", address, beyondCount(16));
+    // Below c0 as well: the number wraps.
+    if (chance(5)) return "c[" + std::string(address) + " + -" + std::to_string(1 + pick(4)) + "]";
+    if (chance(30)) return relative(c, "c", address, pick(64));
+    if (chance(40)) return "c[" + std::string(address) + " + " + std::to_string(pick(64)) + "]";
+    if (chance(50)) return "c[" + std::to_string(pick(16)) + " + " + address + "]";
+    return "c" + std::to_string(pick(32)) + "[" + address + "]";
+}
+
 std::string ShaderGenerator::source(Context& c, bool allowRelative, bool withSwizzle) {
     std::string reg;
     int kind = pick(10);
     if (c.ps1()) {
-        if (kind < 4) reg = "r" + std::to_string(pick(c.temps));
-        else if (kind < 6) reg = "v" + std::to_string(pick(c.inputs));
-        else if (kind < 8) reg = "c" + std::to_string(pick(c.consts));
-        else reg = "t" + std::to_string(pick(c.textures));
+        if (kind < 4) reg = numbered(c, "r", pick(c.temps));
+        else if (kind < 6) reg = numbered(c, "v", pick(c.inputs));
+        else if (kind < 8) reg = numbered(c, "c", pick(c.consts));
+        else reg = numbered(c, "t", pick(c.textures));
     } else if (c.vs) {
-        if (kind < 4) reg = "r" + std::to_string(pick(c.temps));
-        else if (kind < 6) reg = "v" + std::to_string(pick(c.inputs));
-        else if (allowRelative && kind == 9) {
-            static constexpr const char* kAddress[] = {"a0.x", "a0.y", "a0.z", "a0.w", "a0"};
-            const char* address = c.sm2up() ? kAddress[pick(5)] : "a0.x";
-            if (c.loops > 0 && chance(50)) reg = "c[aL + " + std::to_string(pick(64)) + "]";
-            else if (c.sm3() && c.loops > 0 && chance(30)) reg = "v" + std::to_string(pick(4)) + "[aL]";
-            else if (c.sm3() && chance(20)) reg = "v[" + std::string(address) + "]";
-            else if (chance(40)) reg = "c[" + std::string(address) + " + " + std::to_string(pick(64)) + "]";
-            else if (chance(50)) reg = "c[" + std::to_string(pick(16)) + " + " + address + "]";
-            else reg = "c" + std::to_string(pick(32)) + "[" + address + "]";
-        } else {
-            // c alone is c0.
-            reg = chance(3) ? "c" : "c" + std::to_string(pick(c.consts));
-        }
+        if (kind < 4) reg = numbered(c, "r", pick(c.temps));
+        else if (kind < 6) reg = numbered(c, "v", pick(c.inputs));
+        else if (allowRelative && kind == 9) reg = relativeSource(c);
+        // c alone is c0.
+        else reg = chance(3) ? "c" : numbered(c, "c", pick(c.consts));
     } else {
-        if (kind < 5) reg = "r" + std::to_string(pick(c.temps));
+        if (kind < 5) reg = numbered(c, "r", pick(c.temps));
         else if (c.sm3() && kind == 5 && chance(30)) reg = chance(50) ? "vFace" : "vPos";
-        else if (c.sm3() && kind == 5 && c.loops > 0 && chance(50)) reg = "v[aL]";
-        else if (kind < 6) reg = "v" + std::to_string(pick(c.inputs));
-        else if (kind < 7 && !c.sm3()) reg = "t" + std::to_string(pick(c.textures));
-        else reg = "c" + std::to_string(pick(c.consts));
+        else if (c.sm3() && kind == 5 && c.loops > 0 && chance(50))
+            reg = chance(50) ? "v[aL]" : relative(c, "v", "aL", beyondCount(c.inputs));
+        else if (kind < 6) reg = numbered(c, "v", pick(c.inputs));
+        else if (kind < 7 && c.sm3() && c.loops > 0) reg = relative(c, "v", "aL", beyondCount(c.inputs));
+        else if (kind < 7 && !c.sm3()) reg = numbered(c, "t", pick(c.textures));
+        else reg = numbered(c, "c", pick(c.consts));
     }
     std::string prefix, suffix;
     if (c.ps1()) {
@@ -159,18 +244,20 @@ std::string ShaderGenerator::dest(Context& c) {
     std::string reg;
     int kind = pick(10);
     if (c.vs && kind >= 7) {
-        if (c.sm3() && c.loops > 0 && chance(30)) return "o[aL]";
+        if (c.sm3() && c.loops > 0 && chance(30)) return chance(50) ? "o[aL]" : relative(c, "o", "aL", beyondCount(12));
         if (c.sm3() && chance(10)) return "o" + std::to_string(pick(8)) + "[a0.x]";
-        if (c.sm3()) reg = "o" + std::to_string(pick(12));
+        if (c.sm3() && chance(10)) return relative(c, "o", "a0.x", beyondCount(12));
+        if (c.sm3()) reg = numbered(c, "o", pick(12));
         else if (kind == 7) reg = "oPos";
-        else if (kind == 8) reg = "oT" + std::to_string(pick(8));
-        else reg = chance(50) ? "oD" + std::to_string(pick(2)) : (chance(50) ? "oFog" : "oPts");
+        else if (kind == 8) reg = numbered(c, "oT", pick(8));
+        else reg = chance(50) ? numbered(c, "oD", pick(2)) : (chance(50) ? "oFog" : "oPts");
     } else if (!c.vs && c.sm2up() && kind >= 8) {
-        reg = "oC" + std::to_string(pick(4));
+        reg = numbered(c, "oC", pick(4));
     } else {
-        reg = "r" + std::to_string(pick(c.temps));
+        reg = numbered(c, "r", pick(c.temps));
     }
-    return reg + mask();
+    // A destination with an index in brackets takes no write mask.
+    return reg.back() == ']' ? reg : reg + mask();
 }
 
 std::string ShaderGenerator::declarations(Context& c) {
@@ -249,16 +336,16 @@ std::string ShaderGenerator::instruction(Context& c) {
             bool loopAllowed = c.vs || c.sm3();
             if (kind == 0) {
                 c.closers.push_back("endif");
-                return "if b" + std::to_string(pick(16)) + "\n";
+                return "if " + numbered(c, "b", pick(16)) + "\n";
             }
             if (kind == 1) {
                 c.closers.push_back("endrep");
-                return "rep i" + std::to_string(pick(16)) + "\n";
+                return "rep " + numbered(c, "i", pick(16)) + "\n";
             }
             if (kind == 2 && loopAllowed) {
                 c.closers.push_back("endloop");
                 ++c.loops;
-                return "loop aL, i" + std::to_string(pick(16)) + "\n";
+                return "loop aL, " + numbered(c, "i", pick(16)) + "\n";
             }
             if (kind == 3) {
                 c.closers.push_back("endif");
@@ -270,10 +357,11 @@ std::string ShaderGenerator::instruction(Context& c) {
         }
     }
     if (c.flow() && chance(4)) {
-        std::string label = "l" + std::to_string(pick(c.vs ? 2048 : 16));
+        std::string label = numbered(c, "l", pick(c.vs ? 2048 : 16));
         switch (pick(4)) {
             case 0: return "call " + label + "\n";
-            case 1: return "callnz " + label + ", " + (chance(50) ? "!" : "") + "b" + std::to_string(pick(16)) + "\n";
+            // A negated boolean takes no index.
+            case 1: return "callnz " + label + ", " + (chance(50) ? "!b" + std::to_string(pick(16)) : numbered(c, "b", pick(16))) + "\n";
             case 2: if (c.flowX()) return "callnz " + label + ", " + (chance(50) ? "!" : "") + "p0.y\n"; break;
             default: if (c.depth == 0) return "ret\nlabel " + label + "\n"; break;
         }
@@ -289,21 +377,21 @@ std::string ShaderGenerator::instruction(Context& c) {
     if (c.ps1()) {
         if (c.ps14()) {
             int kind = pick(12);
-            if (kind == 0) return "texld r" + std::to_string(pick(6)) + ", t" + std::to_string(pick(6)) + "\n";
+            if (kind == 0) return "texld " + numbered(c, "r", pick(6)) + ", " + numbered(c, "t", pick(6)) + "\n";
             if (kind == 1) return "texcrd r" + std::to_string(pick(6)) + mask() + ", t" + std::to_string(pick(6)) + "\n";
             if (kind == 2) return "texkill r" + std::to_string(pick(6)) + "\n";
             if (kind == 3) return "texdepth r5\n";
             if (kind == 4) return withSources("bem r" + std::to_string(pick(6)) + ".xy", 2);
         } else {
             int kind = pick(12);
-            std::string t = "t" + std::to_string(pick(4));
+            std::string t = numbered(c, "t", pick(4));
             if (kind == 0) return "tex " + t + "\n";
             if (kind == 1) return "texcoord " + t + "\n";
             if (kind == 2) return "texkill " + t + "\n";
             if (kind == 3) {
                 const Op& op = kPs1TexOps[pick(static_cast<int>(std::size(kPs1TexOps)))];
-                std::string text = std::string(op.name) + " " + t + ", t" + std::to_string(pick(4));
-                if (op.sources == 2) text += ", c" + std::to_string(pick(8));
+                std::string text = std::string(op.name) + " " + t + ", " + numbered(c, "t", pick(4));
+                if (op.sources == 2) text += ", " + numbered(c, "c", pick(8));
                 return text + "\n";
             }
         }
@@ -314,8 +402,8 @@ std::string ShaderGenerator::instruction(Context& c) {
     }
     if (!c.vs) {
         int kind = pick(14);
-        std::string s = "s" + std::to_string(pick(16));
-        std::string coord = c.sm3() ? "v" + std::to_string(pick(10)) : "t" + std::to_string(pick(8));
+        std::string s = numbered(c, "s", pick(16));
+        std::string coord = c.sm3() ? numbered(c, "v", pick(10)) : numbered(c, "t", pick(8));
         if (kind == 0) return predicate + "texld" + destMods() + " r" + std::to_string(pick(c.temps)) + mask() + ", " + coord + ", " + s + "\n";
         if (kind == 1) return predicate + (chance(50) ? "texldp" : "texldb") + std::string(" r") + std::to_string(pick(c.temps)) + ", " + coord + ", " + s + "\n";
         if (kind == 2) return "texkill r" + std::to_string(pick(c.temps)) + "\n";
@@ -372,6 +460,8 @@ std::string ShaderGenerator::generate(std::string_view model, int instructions) 
         c.consts = c.sm3() ? 224 : 32;
         c.textures = 8;
     }
+    // Some shaders write every register number plainly.
+    c.indexPercent = chance(25) ? 0 : 10;
     std::string version(model);
     if (chance(15))
         for (char& ch : version)
@@ -381,6 +471,16 @@ std::string ShaderGenerator::generate(std::string_view model, int instructions) 
     if (chance(20)) text += "// generated shader\n";
     text += version + "\n";
     if (chance(20)) text += "#define SCALE c" + std::to_string(pick(c.consts)) + "\n";
+    // Index macros, a common hand-written style: c[IDX + 2], ROW(3).
+    if (chance(15)) {
+        c.indexMacro = pick(c.ps1() ? 4 : 16);
+        text += "#define IDX " + std::to_string(c.indexMacro) + "\n";
+    }
+    int rowBase = -1;
+    if (chance(10)) {
+        rowBase = pick(c.consts / 2);
+        text += "#define ROW(n) c[n + " + std::to_string(rowBase) + "]\n";
+    }
     if (chance(20)) text += "#define MAD3(d, a, b, e) \\\n    mad d, a, b, e\n/* multiply-add\n   of three */\n";
     text += declarations(c);
     bool phaseDone = false;
@@ -401,6 +501,7 @@ std::string ShaderGenerator::generate(std::string_view model, int instructions) 
         c.closers.pop_back();
     }
     if (text.find("#define SCALE") != std::string::npos) text += "mov r0, SCALE\n";
+    if (rowBase >= 0) text += "mov r1, ROW(" + indexTerms(c, pick(c.consts / 2)) + ")\n";
     if (text.find("#define MAD3") != std::string::npos) text += "\tMAD3(r1, r0, r0, r1)\t; macro\n";
     if (std::string_view(newline) != "\n") {
         std::string converted;

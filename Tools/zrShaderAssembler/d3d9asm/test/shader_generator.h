@@ -2,6 +2,10 @@
 // Writes random Direct3D 9 assembly shaders that D3DAssemble accepts, for the
 // differential test and the benchmark: random instructions of a model with
 // random registers, write masks, swizzles and modifiers that it allows.
+// Register numbers are now and then written with an index in brackets, a
+// constant one (c[2 + 3], r1[4 - 2], v[IDX + 1] with a macro) or a relative
+// one, the latter also past the model's register count where D3DAssemble
+// allows it (inputs and outputs of 3.0 shaders).
 
 #include <cstdint>
 #include <random>
@@ -28,6 +32,11 @@ private:
     std::string mask();
     std::string swizzle();
     std::string number();
+    std::string indexTerms(Context& c, int value);
+    std::string numbered(Context& c, std::string_view prefix, int number);
+    std::string relative(Context& c, std::string_view prefix, std::string_view address, int number);
+    int beyondCount(int count);
+    std::string relativeSource(Context& c);
     std::string source(Context& c, bool allowRelative = true, bool withSwizzle = true);
     std::string dest(Context& c);
     std::string instruction(Context& c);
