@@ -16,6 +16,14 @@ ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600 || status=$?
 echo "== Windows build (MinGW-w64) and tests under Wine"
 cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake"
 cmake --build build-win -j "$jobs"
+# The Windows programs with windows (the crash dialog, the clipboard) need an
+# X display for Wine: an Xvfb server of this run's own.
+Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>build-win/xvfb.display 2>/dev/null &
+xvfb_pid=$!
+trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
+for _ in $(seq 100); do [ -s build-win/xvfb.display ] && break; sleep 0.1; done
+[ -s build-win/xvfb.display ] || { echo "test.sh: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 build-win/xvfb.display)"
 export WINEPREFIX="$PWD/build-win/wineprefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="

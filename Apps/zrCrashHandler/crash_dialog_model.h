@@ -1,5 +1,6 @@
 #pragma once
 
+#include "crash_dialog_texts.h"
 #include "stackwalk/stack_entry.h"
 
 #include <string>
@@ -8,11 +9,9 @@
 
 // The crash dialog's texts and its frame list, shared by the dialogs of both
 // platforms.
-constexpr const char* kCrashApologyText =
-    "Unfortunately, KEL has experienced a serious error and had to exit. Please report the following "
-    "information to the developers.";
-constexpr const char* kCopyToClipboardText = "Copy to Clipboard";
-constexpr const char* kCloseWindowText = "Close Window";
+constexpr const char* kCrashApologyText = ZR_CRASH_APOLOGY_TEXT;
+constexpr const char* kCopyToClipboardText = ZR_CRASH_COPY_TEXT;
+constexpr const char* kCloseWindowText = ZR_CRASH_CLOSE_TEXT;
 constexpr const char* kManualStartCaption = "Error";
 constexpr const char* kManualStartText = "You should never run this manually.";
 

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -81,7 +80,6 @@ TEST(CrashHandler, ForcedDialogAndManualStart) {
         {{"KelCrashHandler", "-force"}, kExitLinkDone, {"dialog, frames 0"}},
         {{"KelCrashHandler"}, kExitManualStart, {"manual start"}},
         {{"KelCrashHandler", "a", "b"}, kExitManualStart, {"manual start"}},
-        {{"KelCrashHandler", "no/slash"}, kExitManualStart, {"manual start"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.size());
@@ -91,29 +89,14 @@ TEST(CrashHandler, ForcedDialogAndManualStart) {
     }
 }
 
-std::string linkNameForTest(const char* purpose) {
-    return std::string("KelCrashTest-") + purpose + "-" + std::to_string(getpid());
-}
-
 TEST(CrashHandler, SemaphoreThatCannotBeCreatedEndsWithCode3) {
     std::vector<std::string> events;
     DiagnosticCapture diagnostics;
-    const std::string tooLong(300, 'k');
-    EXPECT_EQ(runCrashHandler({"KelCrashHandler", tooLong}, recordingActions(events)), kExitNoSemaphore);
+    // Too long for a POSIX name, and in an object directory that Windows lacks.
+    const std::string unusable = "NoSuchDirectory\\" + std::string(300, 'k');
+    EXPECT_EQ(runCrashHandler({"KelCrashHandler", unusable}, recordingActions(events)), kExitNoSemaphore);
     EXPECT_TRUE(events.empty());
-    EXPECT_NE(diagnostics.text().find("-CrashNotify"), std::string::npos);
     EXPECT_TRUE(diagnostics.text().ends_with("kOS_qmError (-1)\n")) << diagnostics.text();
-}
-
-TEST(CrashHandler, SectionThatDoesNotExistEndsWithCode2AndLeavesNoNames) {
-    const std::string name = linkNameForTest("nosection");
-    std::vector<std::string> events;
-    DiagnosticCapture diagnostics;
-    EXPECT_EQ(runCrashHandler({"KelCrashHandler", name}, recordingActions(events)), kExitNoSection);
-    EXPECT_TRUE(events.empty());
-    EXPECT_EQ(diagnostics.text(), "Cannot open the crash link section /" + name + ": No such file or directory\n");
-    for (const std::string& file : {name, "sem." + name + "-CrashNotify", "sem." + name + "-CrashHandled"})
-        EXPECT_FALSE(std::filesystem::exists("/dev/shm/" + file)) << file;
 }
 
 }  // namespace

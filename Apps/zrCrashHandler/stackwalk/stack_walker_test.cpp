@@ -1,6 +1,7 @@
 #include "stackwalk/stack_walker.h"
 
 #include "stackwalk/fake_symbol_handler.h"
+#include "stackwalk/stack_entry_print.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "stackwalk/symbol_lookup.h"
 
 #include "stackwalk/diagnostic_capture.h"
+#include "stackwalk/stack_entry_print.h"
 #include "stackwalk/fake_symbol_handler.h"
 #include "stackwalk/stack_walk_errors.h"
 
