@@ -264,12 +264,11 @@ TEST_P(CrashKinds, DumpsWalksReleasesThenShowsTheFrames) {
     EXPECT_EQ(lines[size_t(chainAt + 2)], clientLine(chainAt + 2, chain[2], marks.at("demoDepth3")));
     EXPECT_EQ(lines[size_t(chainAt + 3)], clientLine(chainAt + 3, chain[3], marks.at("demoDepth2")));
     EXPECT_EQ(lines[size_t(chainAt + 4)], clientLine(chainAt + 4, chain[4], marks.at("demoDepth1")));
-    if (std::string(kind.mode) != "overflow") {
-        // The frame of the crash itself, and main's below the chain.
-        EXPECT_EQ(lines[size_t(chainAt - 1)],
-                  clientLine(chainAt - 1, kind.crashFunction, marks.at(kind.crashMark)));
+    // The frame of the crash itself, and main's below the chain (the overflow
+    // runs on a thread of its own).
+    EXPECT_EQ(lines[size_t(crashAt)], clientLine(crashAt, kind.crashFunction, marks.at(kind.crashMark)));
+    if (std::string(kind.mode) != "overflow")
         EXPECT_NE(lines[size_t(chainAt + 5)].find("zrCrashDemoClient!main (File: "), std::string::npos);
-    }
     if (std::string(kind.mode) != "abort") EXPECT_EQ(crashAt, 0);
 
     // The dump: private, the crashed thread's exception, and lldb sees the
@@ -288,7 +287,8 @@ TEST_P(CrashKinds, DumpsWalksReleasesThenShowsTheFrames) {
     for (std::string line; std::getline(frames, line);)
         if (line.find("frame #") != std::string::npos) lldbFrames.push_back(line);
     // lldb shows the arguments' values where the report shows their types.
-    EXPECT_GE(findInOrder(lldbFrames, {std::string("`") + kind.crashMark + "(", "`crashBy(", "`descend(",
+    const std::string crashName(kind.crashFunction, std::string_view(kind.crashFunction).find('('));
+    EXPECT_GE(findInOrder(lldbFrames, {"`" + crashName + "(", "`crashBy(", "`descend(",
                                        "`demoDepth3(", "`demoDepth2(", "`demoDepth1("}),
               0)
         << backtrace;
@@ -300,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, CrashKinds,
                          ::testing::Values(CrashKind{"segv", "writeThroughNull()", "writeThroughNull", SIGSEGV},
                                            CrashKind{"fpe", "divideByZero()", "divideByZero", SIGFPE},
                                            CrashKind{"abort", "abortNow()", "abortNow", SIGABRT},
-                                           CrashKind{"overflow", "recurseForever(int)", "recurseForever", SIGSEGV}),
+                                           CrashKind{"overflow", "recurseForever(int)", "recurseForever probe", SIGSEGV}),
                          [](const auto& info) { return std::string(info.param.mode); });
 
 TEST_F(CrashHandlerEndToEnd, DumpHoldsEveryThreadAndTheRealStack) {

@@ -26,6 +26,7 @@
 // notify without a crash).
 
 #include "crash_link_record.h"
+#include "democlient/crash_functions.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -52,14 +53,7 @@
 
 extern char** environ;
 
-enum class CrashMode { Segv, Abort, Fpe, Overflow, Notify, Exit };
-
-// Outside any namespace, so that the stack trace shows the plain names.
-int demoDepth1(CrashMode mode);
-
 namespace {
-
-int gDepth = 0;
 
 struct Options {
     CrashMode mode = CrashMode::Exit;
@@ -306,75 +300,10 @@ void loadModules(const std::string& directory) {
 
 }  // namespace
 
-// ---- the named functions the crash happens in ------------------------------
-
-[[gnu::noinline]] int writeThroughNull() {
-    volatile int* volatile target = nullptr;
-    *target = 42;  // frame: writeThroughNull
-    return *target;
-}
-
-[[gnu::noinline]] int divideByZero() {
-    volatile int zero = 0;
-    volatile int dividend = 7;
-    const int quotient = dividend / zero;  // frame: divideByZero
-    return quotient;
-}
-
-[[gnu::noinline]] int abortNow() {
-    std::abort();  // frame: abortNow
-}
-
-[[gnu::noinline]] int recurseForever(int level) {
-    volatile char pad[1024];
-    pad[0] = char(level);
-    if (level == INT_MAX) return pad[0];
-    return recurseForever(level + 1) + pad[0];  // frame: recurseForever
-}
-
-// Every call below is followed by more work, so that no call becomes a jump
-// and every function keeps its frame.
-[[gnu::noinline]] int crashBy(CrashMode mode) {
-    int result = 0;
-    switch (mode) {
-    case CrashMode::Segv: result = writeThroughNull(); break;  // frame: crashBy segv
-    case CrashMode::Abort: result = abortNow(); break;  // frame: crashBy abort
-    case CrashMode::Fpe: result = divideByZero(); break;  // frame: crashBy fpe
-    case CrashMode::Overflow: result = recurseForever(0); break;  // frame: crashBy overflow
-    default: break;
-    }
-    asm volatile("" ::: "memory");
-    return result + 1;
-}
-
-[[gnu::noinline]] int descend(CrashMode mode, int levels) {
-    const int result = levels <= 0 ? crashBy(mode) : descend(mode, levels - 1);  // frame: descend
-    asm volatile("" ::: "memory");
-    return result + 1;
-}
-
-[[gnu::noinline]] int demoDepth3(CrashMode mode) {
-    const int result = descend(mode, gDepth);  // frame: demoDepth3
-    asm volatile("" ::: "memory");
-    return result + 1;
-}
-
-[[gnu::noinline]] int demoDepth2(CrashMode mode) {
-    const int result = demoDepth3(mode);  // frame: demoDepth2
-    asm volatile("" ::: "memory");
-    return result + 1;
-}
-
-[[gnu::noinline]] int demoDepth1(CrashMode mode) {
-    const int result = demoDepth2(mode);  // frame: demoDepth1
-    asm volatile("" ::: "memory");
-    return result + 1;
-}
-
 int main(int argc, char** argv) {
     Options options = parseOptions(argc, argv);
     gLinger = options.linger;
-    gDepth = options.depth;
+    setExtraCrashDepth(options.depth);
     setvbuf(stdout, nullptr, _IONBF, 0);
 
     createLink(options.linkName);
