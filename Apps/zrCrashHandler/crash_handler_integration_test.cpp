@@ -4,6 +4,7 @@
 // and opened with lldb.
 
 #include "crash_report.h"
+#include "crash_test_support.h"
 #include "minidump/minidump_reader.h"
 #include "system_info.h"
 #include "test_directory.h"
@@ -34,18 +35,6 @@ const QString kHandler = QStringLiteral(ZR_CRASH_HANDLER_PATH);
 const QString kClient = QStringLiteral(ZR_CRASH_DEMO_CLIENT_PATH);
 const char* const kClientSource = ZR_CRASH_DEMO_CLIENT_SOURCE;
 const std::string kClientSourceName = std::filesystem::path(kClientSource).filename().string();
-
-// The line of each "// frame: NAME" mark in the client's source.
-std::map<std::string, int> frameMarks() {
-    std::map<std::string, int> marks;
-    std::ifstream source(kClientSource);
-    std::string line;
-    for (int number = 1; std::getline(source, line); ++number) {
-        const auto at = line.find("// frame: ");
-        if (at != std::string::npos) marks[line.substr(at + 10)] = number;
-    }
-    return marks;
-}
 
 // Runs a command to its end; its standard output, or a failed assertion.
 std::string run(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
@@ -233,7 +222,7 @@ class CrashKinds : public CrashHandlerEndToEnd, public ::testing::WithParamInter
 
 TEST_P(CrashKinds, DumpsWalksReleasesThenShowsTheFrames) {
     const CrashKind& kind = GetParam();
-    const std::map<std::string, int> marks = frameMarks();
+    const std::map<std::string, int> marks = frameMarks(kClientSource);
     const std::string name = linkName(kind.mode);
     QProcess client;
     const pid_t handler = startClient(client, {kind.mode, "--link", QString::fromStdString(name)});

@@ -5,6 +5,7 @@
 #include "crash_dialog_model.h"
 #include "crash_dialog_win32.h"
 #include "crash_report.h"
+#include "crash_test_support.h"
 #include "minidump/minidump_reader.h"
 #include "paths.h"
 #include "stackwalk/diagnostic_capture.h"
@@ -410,18 +411,6 @@ std::vector<uint8_t> readFileBytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The line of each "// frame: NAME" mark in the client's source.
-std::map<std::string, int> frameMarks() {
-    std::map<std::string, int> marks;
-    std::ifstream source(ZR_CRASH_DEMO_CLIENT_SOURCE);
-    std::string line;
-    for (int number = 1; std::getline(source, line); ++number) {
-        const auto at = line.find("// frame: ");
-        if (at != std::string::npos) marks[line.substr(at + 10)] = number;
-    }
-    return marks;
-}
-
 struct CrashKind {
     const char* mode;
     const char* crashFunction;
@@ -463,7 +452,7 @@ TEST_P(CrashKinds, DumpsWalksAndShowsTheClientsFrames) {
     std::vector<std::string> lines;
     std::istringstream body(copied.substr(head.size()));
     for (std::string line; std::getline(body, line) && line != "```";) lines.push_back(line);
-    const std::map<std::string, int> marks = frameMarks();
+    const std::map<std::string, int> marks = frameMarks(ZR_CRASH_DEMO_CLIENT_SOURCE);
     const std::string file = " (File: " ZR_CRASH_DEMO_CLIENT_SOURCE_NAME ":";
     const std::vector<std::pair<std::string, std::string>> chain = {
         {kind.crashFunction, kind.crashMark},

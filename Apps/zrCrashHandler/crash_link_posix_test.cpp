@@ -1,4 +1,5 @@
 #include "crash_handler.h"
+#include "crash_test_support.h"
 
 #include "stackwalk/diagnostic_capture.h"
 
@@ -12,17 +13,6 @@ namespace {
 
 std::string linkNameForTest(const char* purpose) {
     return std::string("KelCrashTest-") + purpose + "-" + std::to_string(getpid());
-}
-
-zrCrashHandlerActions failingActions() {
-    zrCrashHandlerActions actions;
-    actions.runReport = [](const zrCrashLinkRecord&) -> std::vector<zrStackEntry> {
-        ADD_FAILURE() << "no report without a link";
-        return {};
-    };
-    actions.showCrashDialog = [] { ADD_FAILURE() << "no dialog without a link"; };
-    actions.showManualStartMessage = [] { ADD_FAILURE() << "no manual-start message with a link name"; };
-    return actions;
 }
 
 TEST(CrashLinkPosix, NameWithASlashIsNoLink) {

@@ -1,4 +1,5 @@
 #include "crash_handler.h"
+#include "crash_test_support.h"
 
 #include "stackwalk/diagnostic_capture.h"
 
@@ -26,15 +27,8 @@ TEST(CrashLinkWin32, OpensOrCreatesBothSemaphoresByName) {
 
 TEST(CrashLinkWin32, SectionThatDoesNotExistEndsWithCode2) {
     const std::string name = linkNameForTest("nosection");
-    zrCrashHandlerActions actions;
-    actions.runReport = [](const zrCrashLinkRecord&) -> std::vector<zrStackEntry> {
-        ADD_FAILURE() << "no report without a section";
-        return {};
-    };
-    actions.showCrashDialog = [] { ADD_FAILURE() << "no dialog without a section"; };
-    actions.showManualStartMessage = [] { ADD_FAILURE() << "no manual-start message with a link name"; };
     DiagnosticCapture diagnostics;
-    EXPECT_EQ(runCrashHandler({"KelCrashHandler", name}, actions), kExitNoSection);
+    EXPECT_EQ(runCrashHandler({"KelCrashHandler", name}, failingActions()), kExitNoSection);
     EXPECT_EQ(diagnostics.text(), "Cannot open the crash link section " + name + " (error 2)\n");
 }
 
