@@ -376,6 +376,25 @@ TEST_F(CrashHandlerEndToEnd, ClientWithoutCrashIsReleasedAndNothingIsShown) {
     EXPECT_EQ(run("xdotool", {"search", "--onlyvisible", "--class", "KelCrashHandler"}, environment()), "");
 }
 
+TEST_F(CrashHandlerEndToEnd, RecordThatCannotBeReadGivesAnEmptyTrace) {
+    QProcess client;
+    const pid_t handler = startClient(client, {"garbage"});
+    ASSERT_GT(handler, 0);
+    EXPECT_EQ(readClientLine(client), "handled");
+    const std::string window = findWindow({"--class", "KelCrashHandler"});
+    EXPECT_EQ(frameLines(copyAndClose(window)), std::vector<std::string>{});
+    EXPECT_EQ(waitForExit(handler), 0);
+    client.waitForFinished();
+    const std::string errors = client.readAllStandardError().toStdString();
+    EXPECT_NE(errors.find("Unable to read the crashed thread's context. No stack trace will be available."),
+              std::string::npos)
+        << errors;
+    // The dump is still written, without a thread for the crash.
+    const zrMinidumpFile dump = readMinidump(readFileBytes(dumpPath()));
+    EXPECT_FALSE(dump.exception);
+    EXPECT_GE(dump.threads.size(), 1u);
+}
+
 TEST_F(CrashHandlerEndToEnd, StartedByHandShowsTheWarning) {
     QProcess handler;
     handler.setProcessEnvironment(environment());

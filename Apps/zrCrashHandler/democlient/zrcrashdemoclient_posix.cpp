@@ -13,6 +13,7 @@
 //   overflow  recurses until its thread's stack is exhausted (the handler runs
 //             on an alternate signal stack)
 //   notify    releases the notify semaphore without a crash
+//   garbage   signals a crash with a record whose thread and addresses are wrong
 //   exit      simply ends
 // --depth adds N calls between the named functions and the crash, --threads
 // runs N-1 idle threads beside the main one, --modules loads every shared
@@ -178,10 +179,11 @@ Options parseOptions(int argc, char** argv) {
         const char* name;
         CrashMode mode;
     } kModes[] = {{"segv", CrashMode::Segv},         {"abort", CrashMode::Abort},   {"fpe", CrashMode::Fpe},
-                  {"overflow", CrashMode::Overflow}, {"notify", CrashMode::Notify}, {"exit", CrashMode::Exit}};
+                  {"overflow", CrashMode::Overflow}, {"notify", CrashMode::Notify}, {"garbage", CrashMode::Garbage},
+                  {"exit", CrashMode::Exit}};
     Options options;
     if (argc < 2) {
-        std::fprintf(stderr, "usage: zrCrashDemoClient segv|abort|fpe|overflow|notify|exit [--handler PATH] "
+        std::fprintf(stderr, "usage: zrCrashDemoClient segv|abort|fpe|overflow|notify|garbage|exit [--handler PATH] "
                              "[--link NAME] [--depth N] [--threads N] [--modules DIR] [--linger]\n");
         std::exit(2);
     }
@@ -319,6 +321,16 @@ int main(int argc, char** argv) {
 
     switch (options.mode) {
     case CrashMode::Exit:
+        removeLinkNames();
+        return 0;
+    case CrashMode::Garbage:
+        // A crash the handler cannot read: no such thread, addresses in the first page.
+        gRecord->threadHandle = 0xFFFFFFF0;
+        gRecord->threadId = 0xFFFFFFF0;
+        gRecord->exceptionPointersAddress = 0x8;
+        gRecord->crashed = 1;
+        sem_post(gNotify);
+        if (waitForHandled()) writeText("handled\n");
         removeLinkNames();
         return 0;
     case CrashMode::Notify:
