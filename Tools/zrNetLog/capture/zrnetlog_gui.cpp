@@ -1,10 +1,15 @@
 #include "capture/zrnetlog_gui.h"
 
 #include "capture/capture_files.h"
+#include "capture/log_file.h"
 #include "capture/pipe_thread.h"
+#include "dump/tree_writer.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCompleter>
 #include <QDir>
@@ -12,22 +17,43 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
 // The one capture thread of the process, created by the first launch.
 PipeThread* gCaptureThread = nullptr;
+
+// A drain or a load decodes for this long before the window processes its
+// events again.
+constexpr qint64 kSliceMs = 50;
+// A waiting read sleeps this long after its wait hook has processed the
+// window's events; its decoder's slice starts when it wakes.
+constexpr qint64 kReadWaitMs = 100;
+// After a batch of decoded messages took T ms to reach the shown tree, the
+// next batch waits at least this many times T; batches that cost less than
+// kInlineShowMs go at once.
+constexpr qint64 kShowSpacingFactor = 4;
+constexpr qint64 kInlineShowMs = 1;
+// Load progress: the permille of the bar.
+constexpr int kProgressSteps = 1000;
+
+const QColor kNotFoundColour(255, 204, 204);
 
 QSettings viewerSettings() { return QSettings(QStringLiteral("Dravik"), QStringLiteral("zrNetLog")); }
 
@@ -41,15 +67,52 @@ QWidget* rowOf(std::initializer_list<QWidget*> widgets) {
     return row;
 }
 
+// The last node of the tree in pre-order, where a backward search wraps to.
+QTreeWidgetItem* lastNodeOf(const QTreeWidget& tree) {
+    QTreeWidgetItem* node = tree.topLevelItem(tree.topLevelItemCount() - 1);
+    while (node != nullptr && node->childCount() > 0) node = node->child(node->childCount() - 1);
+    return node;
+}
+
+void showBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+             const QString& details) {
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.setInformativeText(details);
+    box.exec();
+}
+
 }  // namespace
 
+// A log file being loaded: read into queues of its own, whose feed is closed so
+// that a last message cut short ends at once, then decoded. The window keeps
+// it so that its slices can also run while a live decoder waits for bytes.
+struct zrNetLogGUI::LoadJob {
+    LoadJob(QString logPath, std::FILE* logFile, int index)
+        : path(std::move(logPath)), file(logFile), reader(logFile), protocolIndex(index) {}
+    ~LoadJob() { std::fclose(file); }
+    LoadJob(const LoadJob&) = delete;
+    LoadJob& operator=(const LoadJob&) = delete;
+
+    QString path;
+    std::FILE* file;
+    LogFileReader reader;
+    int protocolIndex;
+    MessageQueues queues;
+    long fileBytes = 1;
+    uint64_t queuedBytes = 0;
+    bool reading = true;
+    bool cancelled = false;
+    qint64 startedMs = 0;
+};
+
 zrNetLogGUI::zrNetLogGUI(QWidget* parent)
-    : QMainWindow(parent), queues_([] { QCoreApplication::processEvents(); }) {
+    : QMainWindow(parent), queues_([this] { waitForBytes(); }), decoded_(std::make_unique<QTreeWidget>()) {
     chooseFile_ = [](QWidget* owner, const QString& title) {
         return QFileDialog::getOpenFileName(owner, title, QString(), QString());
     };
     clock_.start();
     createWidgets();
+    createTreeActions();
     createConnections();
     readSettings();
 }
@@ -68,6 +131,7 @@ void zrNetLogGUI::createWidgets() {
 
     clearButton_ = new QPushButton(tr("&Clear output"));
     searchText_ = new QLineEdit;
+    searchText_->installEventFilter(this);
     searchButton_ = new QPushButton(tr("&Search..."));
     autoscroll_ = new QCheckBox(tr("&Autoscroll"));
     autoscroll_->setChecked(true);
@@ -76,14 +140,24 @@ void zrNetLogGUI::createWidgets() {
     tree_->setColumnCount(1);
     tree_->setHeaderHidden(true);
     tree_->setRootIsDecorated(true);
+    // Rows of one height let the view place a row without measuring all the
+    // rows above it: with a million messages, scrolling to the end or to a
+    // search match would otherwise take seconds.
+    tree_->setUniformRowHeights(true);
+    decoded_->setColumnCount(1);
+    decoded_->setHeaderHidden(true);
 
     auto* clientLabel = new QLabel(tr("Velka &Client:"));
     clientPath_ = new QLineEdit;
     clientLabel->setBuddy(clientPath_);
+    const ClientProgramFilter programs = clientProgramFilter();
     auto* fileSystem = new QFileSystemModel(this);
     fileSystem->setRootPath(QDir::currentPath());
-    fileSystem->setFilter(QDir::AllEntries | QDir::AllDirs | QDir::NoDotAndDotDot);
-    fileSystem->setNameFilters({QStringLiteral("*.exe")});
+    if (programs.executablesOnly)
+        fileSystem->setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
+    else
+        fileSystem->setFilter(QDir::AllEntries | QDir::AllDirs | QDir::NoDotAndDotDot);
+    if (programs.nameFilter != nullptr) fileSystem->setNameFilters({QString::fromLatin1(programs.nameFilter)});
     auto* completer = new QCompleter(fileSystem, this);
     clientPath_->setCompleter(completer);
 
@@ -99,6 +173,19 @@ void zrNetLogGUI::createWidgets() {
     layout->addWidget(launchButton_, 4, 0);
     layout->addWidget(rowOf({loadGateButton_, loadAuthButton_, loadGameButton_}), 5, 0);
     setCentralWidget(central);
+
+    showTimer_ = new QTimer(this);
+    showTimer_->setSingleShot(true);
+}
+
+void zrNetLogGUI::createTreeActions() {
+    copyAction_ = new QAction(tr("&Copy"), tree_);
+    copyAction_->setShortcut(QKeySequence::Copy);
+    copyAction_->setShortcutContext(Qt::WidgetShortcut);
+    expandAllBelowAction_ = new QAction(tr("&Expand all below"), tree_);
+    collapseAllAction_ = new QAction(tr("C&ollapse all"), tree_);
+    tree_->addActions({copyAction_, expandAllBelowAction_, collapseAllAction_});
+    tree_->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
 void zrNetLogGUI::createConnections() {
@@ -106,9 +193,14 @@ void zrNetLogGUI::createConnections() {
     connect(clearButton_, &QPushButton::clicked, this, &zrNetLogGUI::onClear);
     connect(searchButton_, &QPushButton::clicked, this, &zrNetLogGUI::onSearch);
     connect(searchText_, &QLineEdit::returnPressed, this, &zrNetLogGUI::onSearch);
+    connect(searchText_, &QLineEdit::textChanged, this, [this] { showSearchFound(true); });
     connect(loadGateButton_, &QPushButton::clicked, this, &zrNetLogGUI::onLoadGate);
     connect(loadAuthButton_, &QPushButton::clicked, this, &zrNetLogGUI::onLoadAuth);
     connect(loadGameButton_, &QPushButton::clicked, this, &zrNetLogGUI::onLoadGame);
+    connect(copyAction_, &QAction::triggered, this, &zrNetLogGUI::copySelection);
+    connect(expandAllBelowAction_, &QAction::triggered, this, &zrNetLogGUI::expandAllBelow);
+    connect(collapseAllAction_, &QAction::triggered, tree_, &QTreeWidget::collapseAll);
+    connect(showTimer_, &QTimer::timeout, this, &zrNetLogGUI::showDecoded);
 }
 
 void zrNetLogGUI::readSettings() {
@@ -150,110 +242,274 @@ void zrNetLogGUI::onClear() {
     if (queues_.isDraining()) {
         // A decoder further up the stack may still write into the message it
         // is reading: its nodes leave the view now and are freed after the drain.
-        const QList<QTreeWidgetItem*> taken = tree_->invisibleRootItem()->takeChildren();
-        clearedDuringDrain_.insert(clearedDuringDrain_.end(), taken.begin(), taken.end());
+        for (QTreeWidget* tree : {tree_, decoded_.get()}) {
+            const QList<QTreeWidgetItem*> taken = tree->invisibleRootItem()->takeChildren();
+            clearedDuringDrain_.insert(clearedDuringDrain_.end(), taken.begin(), taken.end());
+        }
     } else {
         tree_->clear();
+        decoded_->clear();
     }
 }
 
+// Drains the live queues for one slice. What is left (a flood arrives faster
+// than a slice decodes) is drained by a call queued behind the events that
+// are waiting now, so the window repaints and answers input in between.
 void zrNetLogGUI::addNodes() {
-    const bool standalone = !loading_;
-    if (standalone) workStartedMs_ = clock_.elapsed();
-    drainTotalBytes_ = queues_.remaining();
-    if (!queues_.drain(tree_, [this] { return keepDraining(); })) return;
-    if (standalone) finishProgress();
+    drainScheduled_ = false;
+    if (gCaptureThread != nullptr) gCaptureThread->signalTaken();
+    if (closing_) return;
+    noteEventsProcessed();
+    const bool drained = queues_.drain(decoded_.get(), [this] { return withinSlice(); });
+    freeClearedNodes();
+    showDecodedSoon();
+    if (!drained && !closing_) scheduleDrain();
+}
+
+void zrNetLogGUI::scheduleDrain() {
+    if (drainScheduled_) return;
+    drainScheduled_ = true;
+    QMetaObject::invokeMethod(this, &zrNetLogGUI::addNodes, Qt::QueuedConnection);
+}
+
+bool zrNetLogGUI::withinSlice() const { return !closing_ && clock_.elapsed() - eventsProcessedAtMs_ < kSliceMs; }
+
+void zrNetLogGUI::noteEventsProcessed() { eventsProcessedAtMs_ = clock_.elapsed(); }
+
+// A live decoder waits for the rest of its message: the window goes on
+// meanwhile (other queues are drained by the events processed here), and so
+// does a load that was running.
+void zrNetLogGUI::waitForBytes() {
+    QCoreApplication::processEvents();
+    if (load_ != nullptr) {
+        noteEventsProcessed();
+        runLoadSlice();
+    }
+    eventsProcessedAtMs_ = clock_.elapsed() + kReadWaitMs;
+}
+
+// Moves the decoded messages to the shown tree: one insertion and one layout
+// of the tree for the whole batch.
+void zrNetLogGUI::showDecoded() {
+    showTimer_->stop();
+    if (decoded_->topLevelItemCount() == 0) return;
+    const qint64 startMs = clock_.elapsed();
+    tree_->addTopLevelItems(decoded_->invisibleRootItem()->takeChildren());
+    tree_->doItemsLayout();
+    if (autoscroll_->isChecked()) tree_->verticalScrollBar()->setValue(tree_->verticalScrollBar()->maximum());
+    lastShowEndMs_ = clock_.elapsed();
+    lastShowCostMs_ = lastShowEndMs_ - startMs;
+}
+
+void zrNetLogGUI::showDecodedSoon() {
+    if (decoded_->topLevelItemCount() == 0) return;
+    const qint64 waitMs = lastShowEndMs_ + kShowSpacingFactor * lastShowCostMs_ - clock_.elapsed();
+    if (lastShowCostMs_ < kInlineShowMs || waitMs <= 0)
+        showDecoded();
+    else if (!showTimer_->isActive())
+        showTimer_->start(int(waitMs));
+}
+
+void zrNetLogGUI::freeClearedNodes() {
+    if (queues_.isDraining()) return;
     qDeleteAll(clearedDuringDrain_);
     clearedDuringDrain_.clear();
-    if (autoscroll_->isChecked()) tree_->scrollToBottom();
 }
 
-bool zrNetLogGUI::keepDraining() {
-    if (closing_) return false;
-    if (++messagesSinceCheck_ < 64) return true;
-    messagesSinceCheck_ = 0;
-    if (progress_ == nullptr && clock_.elapsed() - workStartedMs_ < progressDelayMs_) return true;
-    const uint64_t left = queues_.remaining();
-    const uint64_t done = drainTotalBytes_ > left ? drainTotalBytes_ - left : 0;
-    showProgress(tr("Decoding messages..."), drainTotalBytes_ == 0 ? 1000 : int(done * 1000 / drainTotalBytes_));
-    return !closing_;
-}
+void zrNetLogGUI::onSearch() { search(false); }
 
-void zrNetLogGUI::showProgress(const QString& label, int permille) {
-    if (progress_ == nullptr) {
-        progress_ = new QProgressDialog(this);
-        progress_->setWindowTitle(tr("zrNetLog"));
-        progress_->setCancelButton(nullptr);
-        progress_->setRange(0, 1000);
-        progress_->setMinimumDuration(0);
-        progress_->setWindowModality(Qt::WindowModal);
-        progress_->setAutoClose(false);
-        progress_->setAutoReset(false);
-    }
-    progress_->setLabelText(label);
-    progress_->setValue(permille);
-    QCoreApplication::processEvents();
-}
+void zrNetLogGUI::searchBackwards() { search(true); }
 
-void zrNetLogGUI::finishProgress() {
-    delete progress_;
-    progress_ = nullptr;
-}
-
-void zrNetLogGUI::onSearch() {
+// Pre-order from the node after the current one (before it, backwards),
+// wrapping around at the ends of the tree; the start node itself is not tested.
+void zrNetLogGUI::search(bool backwards) {
+    showDecoded();
     if (tree_->topLevelItemCount() == 0) return;
     QTreeWidgetItem* start = tree_->currentItem() ? tree_->currentItem() : tree_->topLevelItem(0);
     const QString wanted = searchText_->text();
 
-    // Pre-order from the node after the start node, wrapping from the last
-    // node to the first; the start node itself is not tested.
     QTreeWidgetItemIterator it(start);
-    ++it;
+    backwards ? --it : ++it;
     for (;;) {
-        if (*it == nullptr) it = QTreeWidgetItemIterator(tree_);
+        if (*it == nullptr) it = backwards ? QTreeWidgetItemIterator(lastNodeOf(*tree_)) : QTreeWidgetItemIterator(tree_);
         QTreeWidgetItem* node = *it;
-        if (node == start) return;
+        if (node == start) {
+            showSearchFound(false);
+            return;
+        }
         if (node->text(0).contains(wanted, Qt::CaseInsensitive)) {
             tree_->setCurrentItem(node);
             for (QTreeWidgetItem* ancestor = node->parent(); ancestor != nullptr; ancestor = ancestor->parent())
                 ancestor->setExpanded(true);
-            tree_->scrollToItem(node);
+            tree_->scrollToItem(node, QAbstractItemView::PositionAtCenter);
+            showSearchFound(true);
             return;
         }
-        ++it;
+        backwards ? --it : ++it;
     }
+}
+
+// A search that finds nothing colours the search field until its text changes.
+void zrNetLogGUI::showSearchFound(bool found) {
+    if (found) {
+        searchText_->setPalette(QPalette());
+        return;
+    }
+    QPalette palette = searchText_->palette();
+    palette.setColor(QPalette::Base, kNotFoundColour);
+    searchText_->setPalette(palette);
+}
+
+// The current node and its subtree, one line per node with two spaces of
+// indentation per depth, as zrNetLogDump prints a tree.
+void zrNetLogGUI::copySelection() {
+    const QTreeWidgetItem* node = tree_->currentItem();
+    if (node == nullptr) return;
+    QBuffer text;
+    text.open(QIODevice::WriteOnly);
+    writeSubtreeText(*node, text);
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(text.data()));
+}
+
+void zrNetLogGUI::expandAllBelow() {
+    if (tree_->currentItem() != nullptr) tree_->expandRecursively(tree_->currentIndex());
+}
+
+bool zrNetLogGUI::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == searchText_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            key->modifiers().testFlag(Qt::ShiftModifier)) {
+            searchBackwards();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void zrNetLogGUI::onLoadGate() { loadLog(tr("Open GateKeeper Log"), kGateKeeper); }
 void zrNetLogGUI::onLoadAuth() { loadLog(tr("Open Auth Log"), kAuth); }
 void zrNetLogGUI::onLoadGame() { loadLog(tr("Open Game Log"), kGame); }
 
+// Reads the whole file, then decodes it, in slices with the window's events
+// processed in between; returns when the load is done, cancelled, or the
+// window closes.
 void zrNetLogGUI::loadLog(const QString& title, int protocolIndex) {
+    if (load_ != nullptr) return;
     const QString path = chooseFile_(this, title);
-    if (path.isEmpty()) return;
+    if (path.isEmpty() || closing_) return;
+    errno = 0;
     std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
     if (file == nullptr) {
-        QMessageBox::critical(this, tr("Error"), tr("Cannot open log file"), QMessageBox::Ok);
+        const int error = errno;
+        showBox(this, QMessageBox::Critical, tr("Error"), tr("Cannot open log file"),
+                QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error))));
         return;
     }
-    const bool nested = loading_;
-    loading_ = true;
-    if (!nested) workStartedMs_ = clock_.elapsed();
-    std::fseek(file, 0, SEEK_END);
-    const long fileBytes = std::max(1L, std::ftell(file));
+    load_ = std::make_unique<LoadJob>(path, file, protocolIndex);
+    load_->startedMs = clock_.elapsed();
+    if (std::fseek(file, 0, SEEK_END) == 0) load_->fileBytes = std::max(1L, std::ftell(file));
     std::rewind(file);
-    const QString reading = tr("Reading %1...").arg(QFileInfo(path).fileName());
-    queueLogFile(file, protocolIndex, queues_, [&](std::size_t records) {
-        if (records % 1024 == 0 && (progress_ != nullptr || clock_.elapsed() - workStartedMs_ >= progressDelayMs_))
-            showProgress(reading, int(std::ftell(file) * 1000 / fileBytes));
-        return !closing_;
-    });
-    addNodes();
-    std::fclose(file);
-    if (!nested) {
-        loading_ = false;
-        finishProgress();
+    setLoadButtonsEnabled(false);
+
+    noteEventsProcessed();
+    showLoadProgress();
+    QCoreApplication::processEvents();
+    while (runLoadSlice()) {
+        showLoadProgress();
+        QCoreApplication::processEvents();
+        noteEventsProcessed();
     }
+    finishLoad();
+}
+
+// One slice of the load; false when nothing is left to do.
+bool zrNetLogGUI::runLoadSlice() {
+    LoadJob& load = *load_;
+    if (closing_ || load.cancelled) return false;
+    if (load.reading) {
+        bool sliceEnded = false;
+        queueLogRecords(load.reader, load.protocolIndex, load.queues, [&](std::size_t records) {
+            sliceEnded = records % 256 == 0 && !withinSlice();
+            return !sliceEnded;
+        });
+        if (!sliceEnded) {
+            load.reading = false;
+            load.queuedBytes = load.queues.remaining();
+        }
+        return true;
+    }
+    const bool drained = load.queues.drain(decoded_.get(), [this] { return withinSlice() && !load_->cancelled; });
+    showDecodedSoon();
+    return !drained;
+}
+
+void zrNetLogGUI::showLoadProgress() {
+    const LoadJob& load = *load_;
+    if (progress_ == nullptr) {
+        if (clock_.elapsed() - load.startedMs < progressDelayMs_) return;
+        progress_ = new QProgressDialog(this);
+        progress_->setWindowTitle(tr("zrNetLog"));
+        progress_->setRange(0, kProgressSteps);
+        progress_->setAutoClose(false);
+        progress_->setAutoReset(false);
+        // Not modal: the window stays usable, and closing it ends the load.
+        progress_->setWindowModality(Qt::NonModal);
+        connect(progress_, &QProgressDialog::canceled, this, &zrNetLogGUI::cancelLoad);
+        progress_->show();
+    }
+    if (load.reading) {
+        progress_->setLabelText(tr("Reading %1...").arg(QFileInfo(load.path).fileName()));
+        progress_->setValue(int(int64_t(std::ftell(load.file)) * kProgressSteps / load.fileBytes));
+    } else {
+        progress_->setLabelText(tr("Decoding messages..."));
+        const uint64_t left = load.queues.remaining();
+        const uint64_t done = load.queuedBytes - std::min(left, load.queuedBytes);
+        progress_->setValue(load.queuedBytes == 0 ? kProgressSteps : int(done * kProgressSteps / load.queuedBytes));
+    }
+}
+
+void zrNetLogGUI::cancelLoad() {
+    if (load_ != nullptr) load_->cancelled = true;
+}
+
+void zrNetLogGUI::finishLoad() {
+    const std::unique_ptr<LoadJob> load = std::move(load_);
+    delete progress_;
+    progress_ = nullptr;
+    setLoadButtonsEnabled(true);
+    if (closing_) return;
+    showDecoded();
+    if (!load->cancelled) reportLoadProblem(*load);
+}
+
+// A file that yields nothing, or stops before its end, is worth a box: the
+// debug channel alone is not seen by the one who loaded it.
+void zrNetLogGUI::reportLoadProblem(const LoadJob& load) {
+    const QString file = QDir::toNativeSeparators(load.path);
+    const LogFileReader& reader = load.reader;
+    if (reader.readError() != 0) {
+        showBox(this, QMessageBox::Critical, tr("Error"), tr("Cannot read log file"),
+                QStringLiteral("%1\n%2").arg(file, QString::fromLocal8Bit(std::strerror(reader.readError()))));
+    } else if (reader.malformed()) {
+        const QString where = tr("Reading stopped at line %1, which does not begin a log entry such as "
+                                 "\"[>>> 1234]\".")
+                                  .arg(reader.malformedLine());
+        if (reader.entries() == 0)
+            showBox(this, QMessageBox::Warning, tr("Warning"), tr("No messages in log file"),
+                    QStringLiteral("%1\n%2").arg(file, where));
+        else
+            showBox(this, QMessageBox::Warning, tr("Warning"), tr("Log file read in part"),
+                    QStringLiteral("%1\n%2 ").arg(file, where) +
+                        tr("The %n records before it were loaded.", nullptr, int(reader.entries())));
+    } else if (reader.entries() == 0) {
+        showBox(this, QMessageBox::Warning, tr("Warning"), tr("No messages in log file"),
+                QStringLiteral("%1\n").arg(file) + tr("The file is empty."));
+    }
+}
+
+void zrNetLogGUI::setLoadButtonsEnabled(bool enabled) {
+    for (QPushButton* button : {loadGateButton_, loadAuthButton_, loadGameButton_}) button->setEnabled(enabled);
 }
 
 void zrNetLogGUI::stopCapture() {
@@ -267,8 +523,10 @@ void zrNetLogGUI::stopCapture() {
 void zrNetLogGUI::closeEvent(QCloseEvent* event) {
     writeSettings();
     closing_ = true;
-    // A decoder waiting for bytes must not wait for a capture that is ending.
+    // A decoder waiting for bytes must not wait for a capture that is ending;
+    // a load in progress stops after its current message.
     queues_.setFeedOpen(false);
     stopCapture();
+    showTimer_->stop();
     event->accept();
 }

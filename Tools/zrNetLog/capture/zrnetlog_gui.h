@@ -10,18 +10,25 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QCheckBox;
 class QLineEdit;
-class QPushButton;
 class QProgressDialog;
+class QPushButton;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 class PipeThread;
 
 // The viewer's window: the decoded traffic as a searchable tree, the launch of
 // a capture and the game client, and the loaders of saved logs. It owns the
-// six queues that the capture thread and the loaders fill, and drains them on
-// the GUI thread.
+// six queues that the capture thread fills, and drains them on the GUI thread.
+//
+// The window stays responsive however much arrives: drains run in slices of
+// a few tens of milliseconds, and decoded messages reach the tree in batches
+// whose spacing grows with what a batch costs to lay out, so that the tree
+// takes a bounded share of the time. A loaded log is decoded from queues of
+// its own, apart from a live capture.
 class zrNetLogGUI : public QMainWindow {
     Q_OBJECT
 
@@ -37,8 +44,11 @@ public:
     using FileChooser = std::function<QString(QWidget* parent, const QString& title)>;
     void setFileChooser(FileChooser chooser);
 
-    // Loads and drains that take longer than this show a progress dialog.
+    // Loads that take longer than this show a progress dialog.
     void setProgressDelay(qint64 milliseconds) { progressDelayMs_ = milliseconds; }
+
+    // Whether a log is being loaded (the loader's call has not returned).
+    bool isLoading() const { return load_ != nullptr; }
 
 public slots:
     void onLaunch();
@@ -51,17 +61,41 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct LoadJob;
+
     void createWidgets();
+    void createTreeActions();
     void createConnections();
     void readSettings();
     void writeSettings();
+
+    void searchBackwards();
+    void search(bool backwards);
+    void showSearchFound(bool found);
+    void copySelection();
+    void expandAllBelow();
+
+    void scheduleDrain();
+    bool withinSlice() const;
+    void noteEventsProcessed();
+    void waitForBytes();
+
+    void showDecoded();
+    void showDecodedSoon();
+    void freeClearedNodes();
+
     void loadLog(const QString& title, int protocolIndex);
+    bool runLoadSlice();
+    void showLoadProgress();
+    void cancelLoad();
+    void finishLoad();
+    void reportLoadProblem(const LoadJob& load);
+    void setLoadButtonsEnabled(bool enabled);
+
     void stopCapture();
-    bool keepDraining();
-    void showProgress(const QString& label, int permille);
-    void finishProgress();
 
     QTreeWidget* tree_ = nullptr;
     QLineEdit* clientPath_ = nullptr;
@@ -75,19 +109,31 @@ private:
     QPushButton* loadGateButton_ = nullptr;
     QPushButton* loadAuthButton_ = nullptr;
     QPushButton* loadGameButton_ = nullptr;
+    QAction* copyAction_ = nullptr;
+    QAction* expandAllBelowAction_ = nullptr;
+    QAction* collapseAllAction_ = nullptr;
 
     FileChooser chooseFile_;
     bool closing_ = false;
-    bool loading_ = false;
-    // Top nodes taken out of the tree by a Clear while a decoder may still
-    // write into them; freed when the drain has returned.
+
+    // Decoders write into this tree, never shown, whose top nodes move to the
+    // shown tree in batches (see showDecoded): every batch makes the shown
+    // tree lay out all its rows again.
+    std::unique_ptr<QTreeWidget> decoded_;
+    QTimer* showTimer_ = nullptr;
+    qint64 lastShowCostMs_ = 0;
+    qint64 lastShowEndMs_ = 0;
+
+    // Top nodes a Clear took out of the trees while a decoder may still write
+    // into them (a waiting read processes events); freed when the outermost
+    // drain has returned.
+    bool drainScheduled_ = false;
     std::vector<QTreeWidgetItem*> clearedDuringDrain_;
 
-    // Progress of a long load and drain.
-    QProgressDialog* progress_ = nullptr;
     QElapsedTimer clock_;
+    qint64 eventsProcessedAtMs_ = 0;
+
+    std::unique_ptr<LoadJob> load_;
+    QProgressDialog* progress_ = nullptr;
     qint64 progressDelayMs_ = 1000;
-    qint64 workStartedMs_ = 0;
-    uint64_t drainTotalBytes_ = 0;
-    unsigned messagesSinceCheck_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "capture/zrnetlog_gui.h"
 
+#include "capture/capture_files.h"
 #include "capture/log_file.h"
 #include "testing/decode_harness.h"
 #include "testing/payload_builder.h"
@@ -114,8 +115,16 @@ TEST_F(Window, LaysOutItsRowsWithTheirTexts) {
     auto* model = qobject_cast<QFileSystemModel*>(clientPath->completer()->model());
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->rootPath(), QDir::currentPath());
-    EXPECT_EQ(model->filter(), QDir::AllEntries | QDir::AllDirs | QDir::NoDotAndDotDot);
-    EXPECT_EQ(model->nameFilters(), QStringList{"*.exe"});
+    // Programs are picked by the name filter "*.exe" on Windows, by their
+    // execute permission elsewhere (ClientPathCompleterListsPrograms).
+    const ClientProgramFilter programs = clientProgramFilter();
+    if (programs.executablesOnly) {
+        EXPECT_EQ(model->filter(), QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
+        EXPECT_EQ(model->nameFilters(), QStringList{});
+    } else {
+        EXPECT_EQ(model->filter(), QDir::AllEntries | QDir::AllDirs | QDir::NoDotAndDotDot);
+        EXPECT_EQ(model->nameFilters(), QStringList{"*.exe"});
+    }
 }
 
 TEST_F(Window, SlotsAreDeclaredInTheirOrder) {
