@@ -176,6 +176,8 @@ void zrNetLogGUI::createWidgets() {
 
     showTimer_ = new QTimer(this);
     showTimer_->setSingleShot(true);
+    drainTimer_ = new QTimer(this);
+    drainTimer_->setSingleShot(true);
 }
 
 void zrNetLogGUI::createTreeActions() {
@@ -201,6 +203,7 @@ void zrNetLogGUI::createConnections() {
     connect(expandAllBelowAction_, &QAction::triggered, this, &zrNetLogGUI::expandAllBelow);
     connect(collapseAllAction_, &QAction::triggered, tree_, &QTreeWidget::collapseAll);
     connect(showTimer_, &QTimer::timeout, this, &zrNetLogGUI::showDecoded);
+    connect(drainTimer_, &QTimer::timeout, this, &zrNetLogGUI::addNodes);
 }
 
 void zrNetLogGUI::readSettings() {
@@ -252,24 +255,53 @@ void zrNetLogGUI::onClear() {
     }
 }
 
-// Drains the live queues for one slice. What is left (a flood arrives faster
-// than a slice decodes) is drained by a call queued behind the events that
-// are waiting now, so the window repaints and answers input in between.
+// Drains the live queues in slices, the window's events processed in between
+// (see runSlices). Called while such a loop runs further up the stack, it
+// leaves the records to that loop.
 void zrNetLogGUI::addNodes() {
-    drainScheduled_ = false;
+    drainTimer_->stop();
     if (gCaptureThread != nullptr) gCaptureThread->signalTaken();
-    if (closing_) return;
-    noteEventsProcessed();
-    const bool drained = queues_.drain(decoded_.get(), [this] { return withinSlice(); });
-    freeClearedNodes();
-    showDecodedSoon();
-    if (!drained && !closing_) scheduleDrain();
+    if (closing_ || betweenSlices_) return;
+    runSlices(SlicesUntil::LiveDrained);
+}
+
+// Each turn decodes one slice of the live queues and one of a load, moves what
+// was decoded towards the shown tree, and processes the window's events, until
+// the live queues hold nothing this drain can take or the load has ended.
+// The loop is the window's event loop while it runs: paints, input, the next
+// records' signals and a Cancel are handled between slices.
+void zrNetLogGUI::runSlices(SlicesUntil goal) {
+    for (;;) {
+        noteEventsProcessed();
+        bool liveLeft = false;
+        queues_.drain(decoded_.get(), [&] {
+            liveLeft = !withinSlice();
+            return !liveLeft;
+        });
+        freeClearedNodes();
+        noteEventsProcessed();
+        const bool loadLeft = load_ != nullptr && runLoadSlice();
+        showDecodedSoon();
+        if (closing_) return;
+        if (goal == SlicesUntil::LiveDrained ? !liveLeft : !loadLeft) {
+            // A load that ends during a flood leaves the rest to a drain of its own.
+            if (liveLeft) scheduleDrain();
+            return;
+        }
+        if (load_ != nullptr) showLoadProgress();
+        processEventsBetweenSlices();
+    }
+}
+
+void zrNetLogGUI::processEventsBetweenSlices() {
+    const bool nested = betweenSlices_;
+    betweenSlices_ = true;
+    QCoreApplication::processEvents();
+    betweenSlices_ = nested;
 }
 
 void zrNetLogGUI::scheduleDrain() {
-    if (drainScheduled_) return;
-    drainScheduled_ = true;
-    QMetaObject::invokeMethod(this, &zrNetLogGUI::addNodes, Qt::QueuedConnection);
+    if (!drainTimer_->isActive()) drainTimer_->start(0);
 }
 
 bool zrNetLogGUI::withinSlice() const { return !closing_ && clock_.elapsed() - eventsProcessedAtMs_ < kSliceMs; }
@@ -392,8 +424,8 @@ void zrNetLogGUI::onLoadAuth() { loadLog(tr("Open Auth Log"), kAuth); }
 void zrNetLogGUI::onLoadGame() { loadLog(tr("Open Game Log"), kGame); }
 
 // Reads the whole file, then decodes it, in slices with the window's events
-// processed in between; returns when the load is done, cancelled, or the
-// window closes.
+// processed in between (runSlices); returns when the load is done, cancelled,
+// or the window closes.
 void zrNetLogGUI::loadLog(const QString& title, int protocolIndex) {
     if (load_ != nullptr) return;
     const QString path = chooseFile_(this, title);
@@ -412,14 +444,9 @@ void zrNetLogGUI::loadLog(const QString& title, int protocolIndex) {
     std::rewind(file);
     setLoadButtonsEnabled(false);
 
-    noteEventsProcessed();
     showLoadProgress();
-    QCoreApplication::processEvents();
-    while (runLoadSlice()) {
-        showLoadProgress();
-        QCoreApplication::processEvents();
-        noteEventsProcessed();
-    }
+    processEventsBetweenSlices();
+    runSlices(SlicesUntil::LoadEnded);
     finishLoad();
 }
 
@@ -440,8 +467,7 @@ bool zrNetLogGUI::runLoadSlice() {
         return true;
     }
     const bool drained = load.queues.drain(decoded_.get(), [this] { return withinSlice() && !load_->cancelled; });
-    showDecodedSoon();
-    return !drained;
+    return !drained && !load.cancelled;
 }
 
 void zrNetLogGUI::showLoadProgress() {
@@ -528,5 +554,6 @@ void zrNetLogGUI::closeEvent(QCloseEvent* event) {
     queues_.setFeedOpen(false);
     stopCapture();
     showTimer_->stop();
+    drainTimer_->stop();
     event->accept();
 }

@@ -78,6 +78,9 @@ private:
     void copySelection();
     void expandAllBelow();
 
+    enum class SlicesUntil { LiveDrained, LoadEnded };
+    void runSlices(SlicesUntil goal);
+    void processEventsBetweenSlices();
     void scheduleDrain();
     bool withinSlice() const;
     void noteEventsProcessed();
@@ -124,10 +127,13 @@ private:
     qint64 lastShowCostMs_ = 0;
     qint64 lastShowEndMs_ = 0;
 
+    // Set while runSlices processes events; starts a drain for the records
+    // left when a load's slices end during a flood.
+    bool betweenSlices_ = false;
+    QTimer* drainTimer_ = nullptr;
     // Top nodes a Clear took out of the trees while a decoder may still write
     // into them (a waiting read processes events); freed when the outermost
     // drain has returned.
-    bool drainScheduled_ = false;
     std::vector<QTreeWidgetItem*> clearedDuringDrain_;
 
     QElapsedTimer clock_;
