@@ -1,6 +1,7 @@
 #include "capture/zrnetlog_gui.h"
 
 #include "capture/capture_files.h"
+#include "capture/client_path_completer.h"
 #include "capture/log_file.h"
 #include "capture/pipe_thread.h"
 #include "dump/tree_writer.h"
@@ -11,11 +12,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -33,6 +32,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -41,15 +41,16 @@ PipeThread* gCaptureThread = nullptr;
 
 // A drain or a load decodes for this long before the window processes its
 // events again.
-constexpr qint64 kSliceMs = 50;
+constexpr qint64 kSliceMs = 30;
 // A waiting read sleeps this long after its wait hook has processed the
 // window's events; its decoder's slice starts when it wakes.
 constexpr qint64 kReadWaitMs = 100;
 // After a batch of decoded messages took T ms to reach the shown tree, the
-// next batch waits at least this many times T; batches that cost less than
-// kInlineShowMs go at once.
+// next batch waits at least this many times T. While the tree has fewer rows
+// than kInlineShowRows, laying it out costs a few milliseconds at most and
+// batches go at once.
 constexpr qint64 kShowSpacingFactor = 4;
-constexpr qint64 kInlineShowMs = 1;
+constexpr int kInlineShowRows = 20000;
 // Load progress: the permille of the bar.
 constexpr int kProgressSteps = 1000;
 
@@ -144,22 +145,14 @@ void zrNetLogGUI::createWidgets() {
     // rows above it: with a million messages, scrolling to the end or to a
     // search match would otherwise take seconds.
     tree_->setUniformRowHeights(true);
+    tree_->installEventFilter(this);
     decoded_->setColumnCount(1);
     decoded_->setHeaderHidden(true);
 
     auto* clientLabel = new QLabel(tr("Velka &Client:"));
     clientPath_ = new QLineEdit;
     clientLabel->setBuddy(clientPath_);
-    const ClientProgramFilter programs = clientProgramFilter();
-    auto* fileSystem = new QFileSystemModel(this);
-    fileSystem->setRootPath(QDir::currentPath());
-    if (programs.executablesOnly)
-        fileSystem->setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
-    else
-        fileSystem->setFilter(QDir::AllEntries | QDir::AllDirs | QDir::NoDotAndDotDot);
-    if (programs.nameFilter != nullptr) fileSystem->setNameFilters({QString::fromLatin1(programs.nameFilter)});
-    auto* completer = new QCompleter(fileSystem, this);
-    clientPath_->setCompleter(completer);
+    clientPath_->setCompleter(new ClientPathCompleter(clientProgramFilter(), this));
 
     launchButton_ = new QPushButton(tr("&Launch!"));
     loadGateButton_ = new QPushButton(tr("Load GateKeeper Log"));
@@ -290,6 +283,9 @@ void zrNetLogGUI::runSlices(SlicesUntil goal) {
         }
         if (load_ != nullptr) showLoadProgress();
         processEventsBetweenSlices();
+        // A batch that reached the tree during those events took its own
+        // while; the window gets its next turn before the next slices.
+        if (std::exchange(shownDuringEvents_, false)) processEventsBetweenSlices();
     }
 }
 
@@ -331,15 +327,19 @@ void zrNetLogGUI::showDecoded() {
     if (autoscroll_->isChecked()) tree_->verticalScrollBar()->setValue(tree_->verticalScrollBar()->maximum());
     lastShowEndMs_ = clock_.elapsed();
     lastShowCostMs_ = lastShowEndMs_ - startMs;
+    shownDuringEvents_ = betweenSlices_;
 }
 
+// Batches that cost little go at once; the others wait for their spacing and
+// for a turn of their own in the event loop, not added to a decoding slice.
 void zrNetLogGUI::showDecodedSoon() {
     if (decoded_->topLevelItemCount() == 0) return;
-    const qint64 waitMs = lastShowEndMs_ + kShowSpacingFactor * lastShowCostMs_ - clock_.elapsed();
-    if (lastShowCostMs_ < kInlineShowMs || waitMs <= 0)
+    if (tree_->topLevelItemCount() < kInlineShowRows) {
         showDecoded();
-    else if (!showTimer_->isActive())
-        showTimer_->start(int(waitMs));
+        return;
+    }
+    const qint64 waitMs = lastShowEndMs_ + kShowSpacingFactor * lastShowCostMs_ - clock_.elapsed();
+    if (!showTimer_->isActive()) showTimer_->start(int(std::max<qint64>(0, waitMs)));
 }
 
 void zrNetLogGUI::freeClearedNodes() {
@@ -408,13 +408,17 @@ void zrNetLogGUI::expandAllBelow() {
 }
 
 bool zrNetLogGUI::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == searchText_ && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<const QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            key->modifiers().testFlag(Qt::ShiftModifier)) {
-            searchBackwards();
-            return true;
-        }
+    if (event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    if (watched == searchText_ && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        key->modifiers().testFlag(Qt::ShiftModifier)) {
+        searchBackwards();
+        return true;
+    }
+    // The view's own Ctrl+C, which the shortcut does not reach, copies the text of one row only.
+    if (watched == tree_ && key->matches(QKeySequence::Copy)) {
+        copySelection();
+        return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }

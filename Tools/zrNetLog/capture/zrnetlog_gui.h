@@ -126,6 +126,7 @@ private:
     QTimer* showTimer_ = nullptr;
     qint64 lastShowCostMs_ = 0;
     qint64 lastShowEndMs_ = 0;
+    bool shownDuringEvents_ = false;
 
     // Set while runSlices processes events; starts a drain for the records
     // left when a load's slices end during a flood.
