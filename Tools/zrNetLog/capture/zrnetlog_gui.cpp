@@ -4,6 +4,7 @@
 #include "capture/client_path_completer.h"
 #include "capture/log_file.h"
 #include "capture/pipe_thread.h"
+#include "capture/traffic_tree.h"
 #include "dump/tree_writer.h"
 
 #include <QAction>
@@ -45,10 +46,10 @@ constexpr qint64 kSliceMs = 30;
 // A waiting read sleeps this long after its wait hook has processed the
 // window's events; its decoder's slice starts when it wakes.
 constexpr qint64 kReadWaitMs = 100;
-// After a batch of decoded messages took T ms to reach the shown tree, the
-// next batch waits at least this many times T. While the tree has fewer rows
-// than kInlineShowRows, laying it out costs a few milliseconds at most and
-// batches go at once.
+// After the tree took T ms to lay out the messages decoded meanwhile, the
+// next layout waits at least this many times T. While the tree has fewer rows
+// than kInlineShowRows, a layout costs a few milliseconds at most and runs at
+// once.
 constexpr qint64 kShowSpacingFactor = 4;
 constexpr int kInlineShowRows = 20000;
 // Load progress: the permille of the bar.
@@ -107,7 +108,7 @@ struct zrNetLogGUI::LoadJob {
 };
 
 zrNetLogGUI::zrNetLogGUI(QWidget* parent)
-    : QMainWindow(parent), queues_([this] { waitForBytes(); }), decoded_(std::make_unique<QTreeWidget>()) {
+    : QMainWindow(parent), queues_([this] { waitForBytes(); }) {
     chooseFile_ = [](QWidget* owner, const QString& title) {
         return QFileDialog::getOpenFileName(owner, title, QString(), QString());
     };
@@ -123,6 +124,8 @@ zrNetLogGUI::~zrNetLogGUI() {
     qDeleteAll(clearedDuringDrain_);
 }
 
+QTreeWidget* zrNetLogGUI::tree() const { return tree_; }
+
 void zrNetLogGUI::setFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
 
 void zrNetLogGUI::createWidgets() {
@@ -137,7 +140,7 @@ void zrNetLogGUI::createWidgets() {
     autoscroll_ = new QCheckBox(tr("&Autoscroll"));
     autoscroll_->setChecked(true);
 
-    tree_ = new QTreeWidget;
+    tree_ = new TrafficTree;
     tree_->setColumnCount(1);
     tree_->setHeaderHidden(true);
     tree_->setRootIsDecorated(true);
@@ -146,8 +149,6 @@ void zrNetLogGUI::createWidgets() {
     // search match would otherwise take seconds.
     tree_->setUniformRowHeights(true);
     tree_->installEventFilter(this);
-    decoded_->setColumnCount(1);
-    decoded_->setHeaderHidden(true);
 
     auto* clientLabel = new QLabel(tr("Velka &Client:"));
     clientPath_ = new QLineEdit;
@@ -238,13 +239,10 @@ void zrNetLogGUI::onClear() {
     if (queues_.isDraining()) {
         // A decoder further up the stack may still write into the message it
         // is reading: its nodes leave the view now and are freed after the drain.
-        for (QTreeWidget* tree : {tree_, decoded_.get()}) {
-            const QList<QTreeWidgetItem*> taken = tree->invisibleRootItem()->takeChildren();
-            clearedDuringDrain_.insert(clearedDuringDrain_.end(), taken.begin(), taken.end());
-        }
+        const QList<QTreeWidgetItem*> taken = tree_->invisibleRootItem()->takeChildren();
+        clearedDuringDrain_.insert(clearedDuringDrain_.end(), taken.begin(), taken.end());
     } else {
         tree_->clear();
-        decoded_->clear();
     }
 }
 
@@ -267,7 +265,7 @@ void zrNetLogGUI::runSlices(SlicesUntil goal) {
     for (;;) {
         noteEventsProcessed();
         bool liveLeft = false;
-        queues_.drain(decoded_.get(), [&] {
+        queues_.drain(tree_, [&] {
             liveLeft = !withinSlice();
             return !liveLeft;
         });
@@ -283,8 +281,8 @@ void zrNetLogGUI::runSlices(SlicesUntil goal) {
         }
         if (load_ != nullptr) showLoadProgress();
         processEventsBetweenSlices();
-        // A batch that reached the tree during those events took its own
-        // while; the window gets its next turn before the next slices.
+        // A layout of the tree during those events took its own while; the
+        // window gets its next turn before the next slices.
         if (std::exchange(shownDuringEvents_, false)) processEventsBetweenSlices();
     }
 }
@@ -316,24 +314,23 @@ void zrNetLogGUI::waitForBytes() {
     eventsProcessedAtMs_ = clock_.elapsed() + kReadWaitMs;
 }
 
-// Moves the decoded messages to the shown tree: one insertion and one layout
-// of the tree for the whole batch.
+// Shows the messages decoded since the last call: one layout of the tree for
+// all of them.
 void zrNetLogGUI::showDecoded() {
     showTimer_->stop();
-    if (decoded_->topLevelItemCount() == 0) return;
+    if (!tree_->hasAppendedRows()) return;
     const qint64 startMs = clock_.elapsed();
-    tree_->addTopLevelItems(decoded_->invisibleRootItem()->takeChildren());
-    tree_->doItemsLayout();
+    tree_->layOutAppendedRows();
     if (autoscroll_->isChecked()) tree_->verticalScrollBar()->setValue(tree_->verticalScrollBar()->maximum());
     lastShowEndMs_ = clock_.elapsed();
     lastShowCostMs_ = lastShowEndMs_ - startMs;
     shownDuringEvents_ = betweenSlices_;
 }
 
-// Batches that cost little go at once; the others wait for their spacing and
+// Layouts that cost little run at once; the others wait for their spacing and
 // for a turn of their own in the event loop, not added to a decoding slice.
 void zrNetLogGUI::showDecodedSoon() {
-    if (decoded_->topLevelItemCount() == 0) return;
+    if (!tree_->hasAppendedRows()) return;
     if (tree_->topLevelItemCount() < kInlineShowRows) {
         showDecoded();
         return;
@@ -470,7 +467,7 @@ bool zrNetLogGUI::runLoadSlice() {
         }
         return true;
     }
-    const bool drained = load.queues.drain(decoded_.get(), [this] { return withinSlice() && !load_->cancelled; });
+    const bool drained = load.queues.drain(tree_, [this] { return withinSlice() && !load_->cancelled; });
     return !drained && !load.cancelled;
 }
 

@@ -19,16 +19,17 @@ class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 class PipeThread;
+class TrafficTree;
 
 // The viewer's window: the decoded traffic as a searchable tree, the launch of
 // a capture and the game client, and the loaders of saved logs. It owns the
 // six queues that the capture thread fills, and drains them on the GUI thread.
 //
-// The window stays responsive however much arrives: drains run in slices of
-// a few tens of milliseconds, and decoded messages reach the tree in batches
-// whose spacing grows with what a batch costs to lay out, so that the tree
-// takes a bounded share of the time. A loaded log is decoded from queues of
-// its own, apart from a live capture.
+// The window stays responsive however much arrives: drains and loads run in
+// slices of a few tens of milliseconds with the window's events processed in
+// between, and decoded messages show after layouts of the tree spaced by what
+// a layout costs, so that the tree takes a bounded share of the time. A loaded
+// log is decoded from queues of its own, apart from a live capture.
 class zrNetLogGUI : public QMainWindow {
     Q_OBJECT
 
@@ -37,7 +38,7 @@ public:
     ~zrNetLogGUI() override;
 
     MessageQueues& queues() { return queues_; }
-    QTreeWidget* tree() const { return tree_; }
+    QTreeWidget* tree() const;
 
     // Asks for the log file a loader opens; the default is the open-file
     // dialog. Tests replace it.
@@ -100,7 +101,7 @@ private:
 
     void stopCapture();
 
-    QTreeWidget* tree_ = nullptr;
+    TrafficTree* tree_ = nullptr;
     QLineEdit* clientPath_ = nullptr;
     QLineEdit* searchText_ = nullptr;
     QCheckBox* autoscroll_ = nullptr;
@@ -119,10 +120,7 @@ private:
     FileChooser chooseFile_;
     bool closing_ = false;
 
-    // Decoders write into this tree, never shown, whose top nodes move to the
-    // shown tree in batches (see showDecoded): every batch makes the shown
-    // tree lay out all its rows again.
-    std::unique_ptr<QTreeWidget> decoded_;
+    // Spaces the layouts of the tree (see showDecoded).
     QTimer* showTimer_ = nullptr;
     qint64 lastShowCostMs_ = 0;
     qint64 lastShowEndMs_ = 0;
