@@ -14,7 +14,6 @@
 #include "capture/pipe_thread.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QElapsedTimer>
@@ -140,7 +139,7 @@ protected:
     }
 
 private:
-    void tick() { qint64 g = sinceTick_.restart(); if (g > 200) fprintf(stderr, "DBG gap %lld at %lld\n", g, QDateTime::currentMSecsSinceEpoch() % 100000); longestGapMs_ = std::max(longestGapMs_, g); }
+    void tick() { longestGapMs_ = std::max(longestGapMs_, sinceTick_.restart()); }
 
     QWidget* painted_;
     QTimer ticker_;
