@@ -9,6 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools
   wine wine64 xvfb xauth
+  openbox xdotool x11-apps imagemagick
   clang libclang-rt-14-dev
   libunwind-dev libdw-dev libelf-dev elfutils lldb
   xdotool xclip

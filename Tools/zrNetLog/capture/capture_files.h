@@ -12,3 +12,12 @@ std::FILE* openPrivateLogFile(const std::string& utf8Path);
 // it unsignalled; the handle stays open for the rest of the process. Windows
 // has such events; elsewhere there is nothing to do.
 void resetPatcherEvent();
+
+// How the client path field's completer picks programs: on Windows by the
+// name filter "*.exe"; elsewhere programs have no extension and are picked by
+// their execute permission (nameFilter then null).
+struct ClientProgramFilter {
+    const char* nameFilter;
+    bool executablesOnly;
+};
+ClientProgramFilter clientProgramFilter();

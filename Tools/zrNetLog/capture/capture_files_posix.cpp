@@ -15,3 +15,5 @@ std::FILE* openPrivateLogFile(const std::string& utf8Path) {
 }
 
 void resetPatcherEvent() {}
+
+ClientProgramFilter clientProgramFilter() { return {nullptr, true}; }

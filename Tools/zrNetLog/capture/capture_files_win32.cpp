@@ -45,3 +45,5 @@ void resetPatcherEvent() {
     // Each launch opens one more handle, which stays open for the process's life.
     if (HANDLE event = CreateEventW(nullptr, TRUE, FALSE, L"KelPatcherEvent")) ResetEvent(event);
 }
+
+ClientProgramFilter clientProgramFilter() { return {"*.exe", false}; }

@@ -3,6 +3,7 @@
 #include "capture/pipe_thread.h"
 #include "capture/zrnetlog_gui.h"
 
+#include "capture/capture_pipe.h"
 #include "capture/log_file.h"
 #include "testing/decode_harness.h"
 #include "testing/payload_builder.h"
@@ -10,20 +11,26 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -35,9 +42,11 @@ QByteArray contentsOf(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
 }
 
-// Processes events until the condition holds; false after 30 s.
-bool waitFor(const std::function<bool()>& condition) {
-    QDeadlineTimer deadline(30000);
+std::vector<uint8_t> registerRequest(uint32_t buildId) { return PayloadBuilder().u16(1).u32(buildId); }
+
+// Processes events until the condition holds; false after the time given.
+bool waitFor(const std::function<bool()>& condition, int milliseconds = 30000) {
+    QDeadlineTimer deadline(milliseconds);
     while (!condition()) {
         if (deadline.hasExpired()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -87,6 +96,23 @@ protected:
     }
 
     static PipeThread* captureThread(zrNetLogGUI& window) { return window.findChild<PipeThread*>(); }
+
+    // Starts a capture without a client program and connects as the client.
+    std::unique_ptr<CaptureClient> launchAndConnect(zrNetLogGUI& window) {
+        launch(window, QString());
+        std::unique_ptr<CaptureClient> client;
+        std::string error;
+        waitFor([&] { return (client = CaptureClient::connect(error)) != nullptr; });
+        return client;
+    }
+
+    // The texts of the top nodes whose text contains the message name.
+    static QStringList topTextsOf(const QTreeWidget& tree, const QString& message) {
+        QStringList texts;
+        for (int i = 0; i < tree.topLevelItemCount(); ++i)
+            if (tree.topLevelItem(i)->text(0).contains(message)) texts << tree.topLevelItem(i)->text(0);
+        return texts;
+    }
 
     QTemporaryDir settingsDir, runtimeDir, workDir, clientsDir;
     QString previousDirectory;
@@ -166,6 +192,209 @@ TEST_F(LiveCapture, ClosingTheWindowEndsARunningCapture) {
     EXPECT_EQ(captureThread(window), nullptr);
     EXPECT_LT(window.tree()->topLevelItemCount(), 100);
     EXPECT_EQ(debug.text(), "");
+}
+
+// The window's event loop as a user feels it: the longest time between two
+// turns of a 10 ms timer, and the paints of the tree.
+class EventLoopWatch : public QObject {
+public:
+    explicit EventLoopWatch(QWidget* painted) {
+        painted->installEventFilter(this);
+        connect(&ticker_, &QTimer::timeout, this, [this] { longestGapMs = std::max(longestGapMs, sinceTick_.restart()); });
+        ticker_.start(10);
+        sinceTick_.start();
+    }
+    qint64 longestGapMs = 0;
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTimer ticker_;
+    QElapsedTimer sinceTick_;
+};
+
+TEST_F(LiveCapture, FloodKeepsTheWindowTurningAndShowsEveryRecord) {
+    constexpr int kRecords = 100000;
+    qputenv("ZR_FLOOD_RECORDS", QByteArray::number(kRecords));
+    zrNetLogGUI window;
+    window.show();
+    EventLoopWatch watch(window.tree()->viewport());
+    launch(window, QStringLiteral(ZRNETLOGFLOODCLIENT_PATH));
+    ASSERT_TRUE(waitFor([&] { return window.tree()->topLevelItemCount() == kRecords; }, 300000))
+        << window.tree()->topLevelItemCount();
+    ASSERT_TRUE(waitFor([&] { return !captureThread(window)->isRunning(); }));
+    for (int i = 0; i < kRecords; ++i) {
+        const QTreeWidgetItem* top = window.tree()->topLevelItem(i);
+        ASSERT_EQ(top->childCount(), 2) << i;
+        ASSERT_EQ(top->child(1)->text(0), QStringLiteral("Trans ID: %1").arg(i));
+    }
+    // Seconds without a turn, as before, would show here; the benchmark
+    // BM_LiveFlood measures the real figure.
+    EXPECT_LT(watch.longestGapMs, 2000);
+    EXPECT_GT(watch.paints, 10);
+}
+
+TEST_F(LiveCapture, StalledGameMessageHoldsBackNoOtherQueue) {
+    zrNetLogGUI window;
+    window.show();
+    std::unique_ptr<CaptureClient> client = launchAndConnect(window);
+    ASSERT_NE(client, nullptr);
+    // A propagated buffer cut after its message id: the Game decoder waits for its type.
+    ASSERT_TRUE(client->writeRecord(kGame, 0, 10000, std::vector<uint8_t>{2, 0}));
+    for (uint32_t i = 0; i < 100; ++i) {
+        ASSERT_TRUE(client->writeRecord(kGateKeeper, 0, 20000, authRequest(i)));
+        ASSERT_TRUE(client->writeRecord(kAuth, 0, 30000, registerRequest(i)));
+    }
+    // The waiting read processes the window's events further up the stack than
+    // this test, so the steps run from a timer: see everything shown while the
+    // Game message waits, send one more record, then end the client.
+    enum class Step { WaitingForAll, WaitingForLater, Ended } step = Step::WaitingForAll;
+    QStringList gateKeeper, auth, game;
+    QTimer steps;
+    QObject::connect(&steps, &QTimer::timeout, [&] {
+        QTreeWidget& tree = *window.tree();
+        if (step == Step::WaitingForAll && tree.topLevelItemCount() == 201) {
+            for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+                const QTreeWidgetItem* top = tree.topLevelItem(i);
+                if (top->text(0).contains("Cli2GateKeeper_")) gateKeeper << top->child(0)->text(0);
+                if (top->text(0).contains("Cli2Auth_")) auth << top->child(0)->text(0);
+                if (top->text(0).contains("Cli2Game_")) game << describeNode(*top).c_str();
+            }
+            client->writeRecord(kGateKeeper, 1, 40000, authReply(7));
+            step = Step::WaitingForLater;
+        } else if (step == Step::WaitingForLater && tree.topLevelItemCount() == 202) {
+            client.reset();
+            step = Step::Ended;
+        }
+    });
+    steps.start(20);
+    ASSERT_TRUE(waitFor([&] { return step == Step::Ended && !captureThread(window)->isRunning(); }, 60000))
+        << window.tree()->topLevelItemCount();
+    steps.stop();
+
+    QStringList expectedGateKeeper, expectedAuth;
+    for (int i = 0; i < 100; ++i) {
+        expectedGateKeeper << QStringLiteral("Trans ID: %1").arg(i);
+        expectedAuth << QStringLiteral("Build ID: %1").arg(i);
+    }
+    EXPECT_EQ(gateKeeper, expectedGateKeeper);
+    EXPECT_EQ(auth, expectedAuth);
+    EXPECT_EQ(game, QStringList{"00000.001 --> Cli2Game_PropagateBuffer [fg=#008000]\n"});
+    // The capture's end ended the waiting message.
+    const QTreeWidgetItem* waiting = window.tree()->findItems("Cli2Game_", Qt::MatchContains).first();
+    ASSERT_TRUE(waitFor([&] { return waiting->childCount() == 1; }));
+    EXPECT_EQ(describeNode(*waiting),
+              "00000.001 --> Cli2Game_PropagateBuffer [fg=#ff0000 bold]\n"
+              "  Message incomplete: no more data [fg=#ff0000]\n");
+}
+
+TEST_F(LiveCapture, CaptureEndDrainsEveryQueueAndEndsTheWaitingMessage) {
+    zrNetLogGUI window;
+    window.show();
+    std::unique_ptr<CaptureClient> client = launchAndConnect(window);
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(client->writeRecord(kGame, 1, 10000, std::vector<uint8_t>{2, 0, 0x26}));
+    for (uint32_t i = 0; i < 50; ++i) {
+        ASSERT_TRUE(client->writeRecord(kAuth, 0, 20000, registerRequest(i)));
+        ASSERT_TRUE(client->writeRecord(kGateKeeper, 1, 30000, authReply(i)));
+    }
+    client.reset();   // the client ends at once
+    ASSERT_TRUE(waitFor([&] {
+        const QList<QTreeWidgetItem*> game = window.tree()->findItems("Game2Cli_PropagateBuffer", Qt::MatchContains);
+        return game.size() == 1 && game[0]->childCount() > 0 && window.tree()->topLevelItemCount() == 101;
+    })) << window.tree()->topLevelItemCount();
+    const QTreeWidgetItem* game = window.tree()->findItems("Game2Cli_PropagateBuffer", Qt::MatchContains).first();
+    EXPECT_EQ(describeNode(*game),
+              "00000.001 <-- Game2Cli_PropagateBuffer [fg=#ff0000 bold]\n"
+              "  Message incomplete: no more data [fg=#ff0000]\n");
+    EXPECT_EQ(topTextsOf(*window.tree(), "Cli2Auth_ClientRegisterRequest").size(), 50);
+    EXPECT_EQ(topTextsOf(*window.tree(), "GateKeeper2Cli_AuthSrvIpAddressReply").size(), 50);
+    EXPECT_FALSE(window.queues().hasChunk());
+}
+
+TEST_F(LiveCapture, OversizedPingEndsItsMessageAndTheStreamGoesOn) {
+    zrNetLogGUI window;
+    window.show();
+    std::unique_ptr<CaptureClient> client = launchAndConnect(window);
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(client->writeRecord(kGateKeeper, 0, 10000,
+                                    std::vector<uint8_t>(PayloadBuilder().u16(0).u32(5).u32(1).u32(0xFFFFFFFF).bytes({1, 2, 3}))));
+    ASSERT_TRUE(waitFor([&] { return window.tree()->topLevelItemCount() == 1 && window.tree()->topLevelItem(0)->childCount() == 3; }));
+    EXPECT_EQ(describeNode(*window.tree()->topLevelItem(0)),
+              "00000.001 --> Cli2GateKeeper_PingRequest [fg=#ff0000 bold]\n"
+              "  Ping Time: 5 ms\n"
+              "  Trans ID: 1\n"
+              "  Field too large (4294967295 bytes) [fg=#ff0000]\n");
+    for (uint32_t i = 2; i < 5; ++i) ASSERT_TRUE(client->writeRecord(kGateKeeper, 0, 20000, authRequest(i)));
+    ASSERT_TRUE(waitFor([&] { return window.tree()->topLevelItemCount() == 4; }));
+    EXPECT_EQ(window.tree()->topLevelItem(3)->child(0)->text(0), "Trans ID: 4");
+    client.reset();
+    ASSERT_TRUE(waitFor([&] { return !captureThread(window)->isRunning(); }));
+    EXPECT_NE(debug.text().find("[addNodes]\nField too large (4294967295 bytes)\n"), std::string::npos) << debug.text();
+}
+
+TEST_F(LiveCapture, LoadedLogNeverMixesWithTheLiveCapture) {
+    constexpr int kLoaded = 30000;
+    constexpr uint32_t kLive = 60;
+    // A GateKeeper log whose last message is cut short.
+    const QString log = workDir.filePath("saved.log");
+    {
+        std::FILE* file = std::fopen(QFile::encodeName(log).constData(), "wb");
+        for (int i = 0; i < kLoaded; ++i) writeLogEntry(file, 0, 10000, authRequest(uint32_t(i)));
+        writeLogEntry(file, 0, 20000, std::vector<uint8_t>{0, 0, 5, 0});
+        std::fclose(file);
+    }
+    zrNetLogGUI window;
+    window.show();
+    window.setFileChooser([&](QWidget*, const QString&) { return log; });
+    std::unique_ptr<CaptureClient> client = launchAndConnect(window);
+    ASSERT_NE(client, nullptr);
+    // The live capture: Auth requests 10 ms apart, the first before the load.
+    ASSERT_TRUE(client->writeRecord(kAuth, 0, 30000, registerRequest(0)));
+    ASSERT_TRUE(waitFor([&] { return window.tree()->topLevelItemCount() == 1; }));
+    std::thread live([&] {
+        for (uint32_t i = 1; i < kLive; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!client->writeRecord(kAuth, 0, 30000, registerRequest(i))) return;
+        }
+    });
+    window.onLoadGate();
+    // The loaded log's last message has ended, without waiting for the capture.
+    const QList<QTreeWidgetItem*> cut = window.tree()->findItems("Cli2GateKeeper_PingRequest", Qt::MatchContains);
+    ASSERT_EQ(cut.size(), 1);
+    EXPECT_EQ(describeNode(*cut[0]),
+              "00000.002 --> Cli2GateKeeper_PingRequest [fg=#ff0000 bold]\n"
+              "  Message incomplete: no more data [fg=#ff0000]\n");
+    live.join();
+    ASSERT_TRUE(waitFor([&] { return window.tree()->topLevelItemCount() == kLoaded + 1 + int(kLive); }))
+        << window.tree()->topLevelItemCount();
+    QStringList liveShown, loadedShown;
+    int liveDuringLoad = 0;
+    const int firstLoaded = window.tree()->indexOfTopLevelItem(window.tree()->findItems("Cli2GateKeeper_", Qt::MatchContains).first());
+    const int lastLoaded = window.tree()->indexOfTopLevelItem(cut[0]);
+    for (int i = 0; i < window.tree()->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* top = window.tree()->topLevelItem(i);
+        if (top->text(0).contains("Cli2Auth_ClientRegisterRequest")) {
+            liveShown << top->child(0)->text(0);
+            if (i > firstLoaded && i < lastLoaded) ++liveDuringLoad;
+        } else if (top->text(0).contains("AuthSrvIpAddressRequest")) {
+            loadedShown << top->child(0)->text(0);
+        }
+    }
+    QStringList expectedLive, expectedLoaded;
+    for (uint32_t i = 0; i < kLive; ++i) expectedLive << QStringLiteral("Build ID: %1").arg(i);
+    for (int i = 0; i < kLoaded; ++i) expectedLoaded << QStringLiteral("Trans ID: %1").arg(i);
+    EXPECT_EQ(liveShown, expectedLive);
+    EXPECT_EQ(loadedShown, expectedLoaded);
+    // The capture's messages kept arriving while the file was loaded.
+    EXPECT_GT(liveDuringLoad, 0);
+    client.reset();
+    ASSERT_TRUE(waitFor([&] { return !captureThread(window)->isRunning(); }));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 // The server end of the capture pipe, over which the game client sends one
@@ -53,6 +55,8 @@ public:
     ~CaptureClient();
 
     bool write(const void* bytes, std::size_t byteCount);
+    // One record as the game client writes it: the 24-byte header, then the payload.
+    bool writeRecord(int protocolIndex, int direction, uint32_t timeStamp, std::span<const uint8_t> payload);
 
 private:
     struct Impl;

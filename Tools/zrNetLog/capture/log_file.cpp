@@ -2,6 +2,8 @@
 
 #include "capture/debug_channel.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -108,4 +110,35 @@ bool getChunk(std::FILE* file, std::vector<uint8_t>& payload, uint32_t& timeStam
         payload.push_back(parseBytePosition(position, count < 2 ? count : 2));
     }
     return true;
+}
+
+bool LogFileReader::next(std::vector<uint8_t>& payload, uint32_t& timeStamp, int& direction) {
+    const long entryStart = std::ftell(file_);
+    errno = 0;
+    if (getChunk(file_, payload, timeStamp, direction)) {
+        ++entries_;
+        return true;
+    }
+    if (std::ferror(file_)) {
+        readError_ = errno != 0 ? errno : EIO;
+    } else if (!std::feof(file_) || std::ftell(file_) > entryStart) {
+        // getChunk took characters of an entry it then rejected.
+        malformedLine_ = lineOfOffset(entryStart);
+    }
+    return false;
+}
+
+long LogFileReader::lineOfOffset(long offset) {
+    // Only reached once, when reading stops; counting afresh is exact even
+    // where byte lines are not laid out as the writer lays them out.
+    long line = 1;
+    if (offset <= 0 || std::fseek(file_, 0, SEEK_SET) != 0) return line;
+    char buffer[1 << 16];
+    for (long left = offset; left > 0;) {
+        const std::size_t got = std::fread(buffer, 1, std::size_t(std::min<long>(left, long(sizeof buffer))), file_);
+        if (got == 0) break;
+        line += long(std::count(buffer, buffer + got, '\n'));
+        left -= long(got);
+    }
+    return line;
 }

@@ -20,3 +20,30 @@ void writeLogEntry(std::FILE* file, int direction, uint32_t timeStamp, std::span
 // "[getChunk]\nUnexpected character in input\n" to the debug channel and
 // returns false.
 bool getChunk(std::FILE* file, std::vector<uint8_t>& payload, uint32_t& timeStamp, int& direction);
+
+// Reads the entries of an open log file one by one with getChunk and keeps
+// what a reader tells its user when a file stops early: whether it ended at a
+// malformed entry, the line of that entry, a failed read.
+class LogFileReader {
+public:
+    explicit LogFileReader(std::FILE* file) : file_(file) {}
+
+    // The next entry, as getChunk; false at the end of the file, at a
+    // malformed entry or when the file cannot be read.
+    bool next(std::vector<uint8_t>& payload, uint32_t& timeStamp, int& direction);
+
+    std::size_t entries() const { return entries_; }
+    bool malformed() const { return malformedLine_ > 0; }
+    // The 1-based line on which the malformed entry starts; 0 when none.
+    long malformedLine() const { return malformedLine_; }
+    // The system's error number of a failed read; 0 when none.
+    int readError() const { return readError_; }
+
+private:
+    long lineOfOffset(long offset);
+
+    std::FILE* file_;
+    std::size_t entries_ = 0;
+    long malformedLine_ = 0;
+    int readError_ = 0;
+};

@@ -141,6 +141,42 @@ TEST(LogFile, ReadsEntriesAsWrittenAndTolerantly) {
     }
 }
 
+struct StopCase {
+    const char* name;
+    std::string contents;
+    std::size_t entries;
+    long malformedLine;   // 0: the file ended cleanly
+};
+
+TEST(LogFileReader, TellsWhereAndWhyReadingStopped) {
+    const std::string two = "[>>> 1]\n01 02\n[<<< 2]\n03\n";
+    const StopCase cases[] = {
+        {"empty file", "", 0, 0},
+        {"whole log", two, 2, 0},
+        {"last byte line without its line feed", "[>>> 1]\n01 02", 1, 0},
+        {"text from the first line", "Nadia\n", 0, 1},
+        {"blank first line", "\n[>>> 1]\n01\n", 0, 1},
+        {"bad mark after two entries", two + "[=== 3]\n04\n", 2, 5},
+        {"mark cut by the end of the file", two + "[>>", 2, 5},
+        {"header of a later entry inside a byte line", "[>>> 1]\n01 [?? 2]\n", 1, 2},
+    };
+    for (const StopCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DebugSink previous = setDebugSink([](std::string_view) {});
+        File file = fileWith(c.contents);
+        LogFileReader reader(file.get());
+        std::vector<uint8_t> payload;
+        uint32_t timeStamp = 0;
+        int direction = 0;
+        while (reader.next(payload, timeStamp, direction)) {}
+        setDebugSink(std::move(previous));
+        EXPECT_EQ(reader.entries(), c.entries);
+        EXPECT_EQ(reader.malformed(), c.malformedLine != 0);
+        EXPECT_EQ(reader.malformedLine(), c.malformedLine);
+        EXPECT_EQ(reader.readError(), 0);
+    }
+}
+
 TEST(NetLogHeader, ParsesAndSerialisesLittleEndian) {
     const uint8_t bytes[NetLogHeader::kSize] = {5, 0, 0, 0, 7, 0, 0, 0, 0x15, 0xCD, 0x5B, 0x07,
                                                 0xAA, 0xBB, 0xCC, 0xDD, 0x10, 0, 0, 0, 1, 0, 0, 0};

@@ -19,6 +19,18 @@ const ChunkQueue& MessageQueues::queue(int protocolIndex, int direction) const {
     return *queues_[std::size_t(protocolIndex * kDirectionCount + (direction == 0 ? 0 : 1))];
 }
 
+bool MessageQueues::hasChunk() const {
+    for (const auto& queue : queues_)
+        if (queue->hasChunk()) return true;
+    return false;
+}
+
+bool MessageQueues::isDraining() const {
+    for (const bool draining : draining_)
+        if (draining) return true;
+    return false;
+}
+
 uint64_t MessageQueues::remaining() const {
     uint64_t total = 0;
     for (const auto& queue : queues_) total += queue->remaining();
@@ -34,23 +46,40 @@ void MessageQueues::push(LogRecord record) {
 }
 
 bool MessageQueues::drain(QTreeWidget* tree, const DrainObserver& observer) {
-    if (draining_.exchange(true)) return false;
-    struct Release {
-        std::atomic<bool>& flag;
-        ~Release() { flag.store(false); }
-    } release{draining_};
-    for (int protocolIndex = 0; protocolIndex < kProtocolCount; ++protocolIndex)
-        for (int direction = 0; direction < kDirectionCount; ++direction)
-            if (!drainQueue(tree, protocolIndex, direction, observer)) return true;
-    return true;
+    // A drain nested in a waiting decoder must not leave its own nodes behind
+    // as the newest top node of the message that decoder is reading.
+    struct KeepNewest {
+        QTreeWidgetItem* node = newestTopNode();
+        ~KeepNewest() { restoreNewestTopNode(node); }
+    } keepNewest;
+    bool complete = true;
+    for (int protocolIndex = 0; protocolIndex < kProtocolCount; ++protocolIndex) {
+        for (int direction = 0; direction < kDirectionCount; ++direction) {
+            switch (drainQueue(tree, protocolIndex, direction, observer)) {
+            case QueueDrain::Drained: break;
+            case QueueDrain::PassedBy: complete = false; break;
+            case QueueDrain::Stopped: return false;
+            }
+        }
+    }
+    return complete;
 }
 
-bool MessageQueues::drainQueue(QTreeWidget* tree, int protocolIndex, int direction, const DrainObserver& observer) {
+MessageQueues::QueueDrain MessageQueues::drainQueue(QTreeWidget* tree, int protocolIndex, int direction,
+                                                    const DrainObserver& observer) {
+    bool& draining = draining_[std::size_t(protocolIndex * kDirectionCount + (direction == 0 ? 0 : 1))];
+    if (draining) return QueueDrain::PassedBy;
+    draining = true;
+    struct Release {
+        bool& flag;
+        ~Release() { flag = false; }
+    } release{draining};
+
     ChunkQueue& source = queue(protocolIndex, direction);
     const MessageDecoder decode = messageDecoderFor(protocolIndex);
     if (decode == nullptr) {
         source.clear();
-        return true;
+        return QueueDrain::Drained;
     }
     while (source.hasChunk()) {
         const QString time = timeText(source.frontTime());
@@ -66,16 +95,16 @@ bool MessageQueues::drainQueue(QTreeWidget* tree, int protocolIndex, int directi
                 top = addTopNode(tree, time, direction, QStringLiteral("Incomplete message"), kErrorColour);
             reportMessageError(top, error.what());
         }
-        if (observer && !observer()) return false;
+        if (observer && !observer()) return QueueDrain::Stopped;
     }
-    return true;
+    return QueueDrain::Drained;
 }
 
-std::size_t queueLogFile(std::FILE* file, int protocolIndex, MessageQueues& queues,
-                         const std::function<bool(std::size_t records)>& observer) {
+std::size_t queueLogRecords(LogFileReader& reader, int protocolIndex, MessageQueues& queues,
+                            const std::function<bool(std::size_t records)>& observer) {
     std::size_t records = 0;
     LogRecord record;
-    while (getChunk(file, record.payload, record.timeStamp, record.direction)) {
+    while (reader.next(record.payload, record.timeStamp, record.direction)) {
         record.protocolIndex = protocolIndex;
         queues.push(std::move(record));
         record = LogRecord{};
@@ -83,4 +112,10 @@ std::size_t queueLogFile(std::FILE* file, int protocolIndex, MessageQueues& queu
         if (observer && !observer(records)) break;
     }
     return records;
+}
+
+std::size_t queueLogFile(std::FILE* file, int protocolIndex, MessageQueues& queues,
+                         const std::function<bool(std::size_t records)>& observer) {
+    LogFileReader reader(file);
+    return queueLogRecords(reader, protocolIndex, queues, observer);
 }

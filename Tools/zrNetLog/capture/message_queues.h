@@ -7,7 +7,6 @@
 #include <QTreeWidget>
 
 #include <array>
-#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -36,27 +35,39 @@ public:
     using DrainObserver = std::function<bool()>;
 
     // Decodes every queued message into the tree: protocol 0, 1, 2 in turn,
-    // the client-to-server queue before the server-to-client queue. Returns
-    // false at once when a drain is already running further up the call stack
-    // (a waiting read processes events); the records then stay queued.
+    // the client-to-server queue before the server-to-client queue. Each queue
+    // has a drain lock of its own: a drain started while another one further
+    // up the call stack is inside a queue (a waiting read processes events)
+    // passes that queue by and decodes the others; the drain that holds it
+    // goes on with whatever arrived meanwhile when its read returns. Returns
+    // true when every queue was drained to its end; false when a queue was
+    // passed by or the observer ended the drain (the rest stays queued).
     bool drain(QTreeWidget* tree, const DrainObserver& observer = {});
 
     // Unread bytes of all six queues.
     uint64_t remaining() const;
-    bool isDraining() const { return draining_.load(); }
+    // Whether any queue holds a chunk.
+    bool hasChunk() const;
+    // Whether a drain is inside one of the queues.
+    bool isDraining() const;
 
 private:
-    // Returns false when the observer ended the drain.
-    bool drainQueue(QTreeWidget* tree, int protocolIndex, int direction, const DrainObserver& observer);
+    enum class QueueDrain { Drained, PassedBy, Stopped };
+    QueueDrain drainQueue(QTreeWidget* tree, int protocolIndex, int direction, const DrainObserver& observer);
 
     std::array<std::unique_ptr<ChunkQueue>, kProtocolCount * kDirectionCount> queues_;
-    std::atomic<bool> draining_{false};
+    // Only the GUI thread drains; these guard against re-entrance, not threads.
+    std::array<bool, kProtocolCount * kDirectionCount> draining_{};
 };
 
-// Reads every entry of an open log file (opened in binary mode) with getChunk
-// and pushes each payload into the queue of the protocol index and the
-// entry's direction. The observer, given the number of records queued so far,
-// may end the reading early by returning false. Returns the number of records
-// queued.
+class LogFileReader;
+
+// Reads entries of a log file (opened in binary mode) and pushes each payload
+// into the queue of the protocol index and the entry's direction, until the
+// reader stops or the observer, given the number of records queued so far,
+// returns false. Returns the number of records queued.
+std::size_t queueLogRecords(LogFileReader& reader, int protocolIndex, MessageQueues& queues,
+                            const std::function<bool(std::size_t records)>& observer = {});
+// queueLogRecords over the whole of an open log file.
 std::size_t queueLogFile(std::FILE* file, int protocolIndex, MessageQueues& queues,
                          const std::function<bool(std::size_t records)>& observer = {});

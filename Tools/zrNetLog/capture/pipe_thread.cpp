@@ -43,10 +43,15 @@ void PipeThread::run() {
         [this](void* buffer, std::size_t bytes) { return pipe_->read(buffer, bytes); }, logFiles_,
         [this](LogRecord record) {
             queues_.push(std::move(record));
-            emit moreLogItemsAreAvailable();
+            signalWindow();
         });
     if (end == CaptureEnd::ReadFailed && !pipe_->isInterrupted()) reportCaptureError("Error reading pipe", pipe_->lastErrorText());
     // The next launch captures a new client.
     pipe_->disconnectClient();
     queues_.setFeedOpen(false);
+    emit moreLogItemsAreAvailable();
+}
+
+void PipeThread::signalWindow() {
+    if (!signalPending_.exchange(true)) emit moreLogItemsAreAvailable();
 }

@@ -4,6 +4,7 @@
 
 #include <QThread>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 
@@ -31,14 +32,24 @@ public:
     // Ends a blocked wait or read and waits for the thread to finish.
     void stop();
 
+    // The window calls this as it starts to drain. Until then one signal is on
+    // its way for the records queued since the last drain, and no more are
+    // sent: in a flood a signal per record would pile up millions of events.
+    void signalTaken() { signalPending_.store(false); }
+
 signals:
+    // A record was queued; also once when the capture ends, so that a decoder
+    // still waiting for bytes ends its message and what is queued is shown.
     void moreLogItemsAreAvailable();
 
 protected:
     void run() override;
 
 private:
+    void signalWindow();
+
     std::unique_ptr<CapturePipe> pipe_;
     std::FILE* logFiles_[kProtocolCount] = {};
     MessageQueues& queues_;
+    std::atomic<bool> signalPending_{false};
 };

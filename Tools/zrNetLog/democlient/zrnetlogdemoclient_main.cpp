@@ -31,19 +31,6 @@ std::unique_ptr<CaptureClient> connectWithRetries() {
     return nullptr;
 }
 
-bool sendRecord(CaptureClient& client, int protocolIndex, int direction, uint32_t timeStamp,
-                const std::vector<uint8_t>& payload) {
-    NetLogHeader header;
-    header.protocol = pipeProtocolOf(protocolIndex);
-    header.direction = uint32_t(direction);
-    header.timeStamp = timeStamp;
-    header.payloadBytes = payload.size();
-    uint8_t headerBytes[NetLogHeader::kSize];
-    header.serialize(headerBytes);
-    return client.write(headerBytes, sizeof headerBytes) &&
-           (payload.empty() || client.write(payload.data(), payload.size()));
-}
-
 }  // namespace
 
 int main() {
@@ -61,7 +48,7 @@ int main() {
         uint32_t timeStamp = 0;
         int direction = 0;
         while (getChunk(log, payload, timeStamp, direction)) {
-            if (!sendRecord(*client, protocolIndex, direction, timeStamp, payload)) {
+            if (!client->writeRecord(protocolIndex, direction, timeStamp, payload)) {
                 std::fprintf(stderr, "zrNetLogDemoClient: the viewer stopped reading\n");
                 std::fclose(log);
                 return 1;

@@ -111,6 +111,11 @@ void writeTreeText(const QTreeWidget& tree, QIODevice& out) {
     for (int i = 0; i < tree.topLevelItemCount(); ++i) writeTextNode(*tree.topLevelItem(i), 0, buffered);
 }
 
+void writeSubtreeText(const QTreeWidgetItem& node, QIODevice& out) {
+    BufferedOut buffered(out);
+    writeTextNode(node, 0, buffered);
+}
+
 void writeTreeJson(const QTreeWidget& tree, QIODevice& out) {
     BufferedOut buffered(out);
     const QString family = tree.font().family();

@@ -19,6 +19,8 @@ NodeStyle styleOf(const QTreeWidgetItem& node, const QString& treeFontFamily);
 // One line per node in pre-order, two spaces of indentation per depth; a line
 // feed inside a text is written as \n and a backslash as \\.
 void writeTreeText(const QTreeWidget& tree, QIODevice& out);
+// The node and its subtree as writeTreeText writes them, the node at depth 0.
+void writeSubtreeText(const QTreeWidgetItem& node, QIODevice& out);
 // One JSON array of the top-level nodes: {"text", "fg", "bold", "family",
 // "children"}, each member only where it applies.
 void writeTreeJson(const QTreeWidget& tree, QIODevice& out);

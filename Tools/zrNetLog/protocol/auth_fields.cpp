@@ -62,6 +62,7 @@ void fieldSizedWideString(ChunkQueue& queue, QTreeWidgetItem* parent, const char
 
 void fieldBlob(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text) {
     const uint32_t byteCount = readUInt32(queue);
+    checkFieldSize(byteCount);
     addNode(parent, fillText(text, QString::number(byteCount)));
     queue.skip(byteCount);
 }

@@ -25,7 +25,8 @@ QString readFixedWideString(ChunkQueue& queue, int units);
 // with its text (%1... standing for the value).
 void fieldEncryptionKey(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text); // %1..%4: 8 hex digits each
 void fieldSizedWideString(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text);
-// A blob: uint32 byte count (%1), then that many bytes, skipped.
+// A blob: uint32 byte count (%1), then that many bytes, skipped; a count above
+// 64 MiB ends the message with "Field too large (%1 bytes)".
 void fieldBlob(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text);
 // A vault reference: parent, child, owner (%1..%3) and a seen byte (%4 "SEEN" or empty).
 void fieldVaultRef(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text);

@@ -11,6 +11,7 @@ QTreeWidgetItem* gNewestTopNode = nullptr;
 
 QTreeWidgetItem* newestTopNode() { return gNewestTopNode; }
 void forgetNewestTopNode() { gNewestTopNode = nullptr; }
+void restoreNewestTopNode(QTreeWidgetItem* node) { gNewestTopNode = node; }
 
 QString arrowText(int direction) { return direction == 0 ? QStringLiteral("-->") : QStringLiteral("<--"); }
 

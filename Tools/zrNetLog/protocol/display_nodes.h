@@ -28,6 +28,9 @@ QTreeWidgetItem* addTopNode(QTreeWidget* tree, const QString& timeText, int dire
 // until the drain returns).
 QTreeWidgetItem* newestTopNode();
 void forgetNewestTopNode();
+// Puts back what newestTopNode returned before a drain that ran nested inside
+// a decoder (a waiting read processes events).
+void restoreNewestTopNode(QTreeWidgetItem* node);
 
 // Appends a child node with the given text.
 QTreeWidgetItem* addNode(QTreeWidgetItem* parent, const QString& text);

@@ -64,6 +64,7 @@ void fieldAddress(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text) 
 void fieldPingPayload(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text) {
     const uint32_t payloadBytes = readUInt32(queue);
     if (payloadBytes == 0) return;
+    checkFieldSize(payloadBytes);
     show(parent, text, QString::number(payloadBytes));
     queue.skip(payloadBytes);
     setBold(topLevelNodeOf(parent));

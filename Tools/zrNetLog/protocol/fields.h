@@ -25,5 +25,6 @@ void fieldAddress(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text);
 
 // A uint32 payload size, then that many bytes: nothing is shown for size 0;
 // otherwise the text ("Payload: %1 bytes") with the size, the bytes are
-// skipped and the message's top node turns bold.
+// skipped and the message's top node turns bold. A size above 64 MiB ends the
+// message with "Field too large (%1 bytes)".
 void fieldPingPayload(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text);

@@ -57,6 +57,20 @@ TEST(GateKeeperDecoder, DecodesEveryMessage) {
     for (const GateKeeperCase& c : cases) expectMessageDecodes(decodeGateKeeper, c);
 }
 
+TEST(GateKeeperDecoder, PingPayloadAbove64MiBEndsTheMessageBeforeItIsSkipped) {
+    DecodeHarness harness;
+    const DecodeResult tooLarge =
+        harness.decode(decodeGateKeeper, 0, PayloadBuilder().u16(0).u32(5).u32(7).u32(0xFFFFFFFF).zeros(8));
+    EXPECT_EQ(tooLarge.error, "Field too large (4294967295 bytes)");
+    EXPECT_EQ(tooLarge.consumed, 14u);
+    EXPECT_EQ(tooLarge.tree, "00000.000 --> Cli2GateKeeper_PingRequest [fg=#800080]\n  Ping Time: 5 ms\n  Trans ID: 7\n");
+    harness.clear();
+    const DecodeResult largest =
+        harness.decode(decodeGateKeeper, 0, PayloadBuilder().u16(0).u32(5).u32(7).u32(64u << 20).zeros(8));
+    EXPECT_EQ(largest.error, "Message incomplete: no more data");
+    EXPECT_EQ(largest.consumed, 22u);
+}
+
 TEST(GateKeeperDecoder, TopNodeCarriesTheTimeText) {
     DecodeHarness harness;
     const DecodeResult result = harness.decode(decodeGateKeeper, 0, PayloadBuilder().u16(2).u32(1), 123456789);

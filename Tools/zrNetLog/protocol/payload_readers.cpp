@@ -1,5 +1,7 @@
 #include "protocol/payload_readers.h"
 
+#include "protocol/decode_error.h"
+
 #include <array>
 #include <cstring>
 #include <vector>
@@ -65,6 +67,12 @@ double readDouble(ChunkQueue& queue) {
     std::memcpy(&value, &bits, sizeof value);
     return value;
 }
+
+void checkFieldSize(uint64_t byteCount) {
+    if (byteCount > kLargestFieldBytes)
+        throw DecodeError(QStringLiteral("Field too large (%1 bytes)").arg(byteCount).toStdString());
+}
+
 
 QString readNetString(ChunkQueue& queue) {
     const uint16_t units = readUInt16(queue);

@@ -21,6 +21,16 @@ uint64_t readUInt64(ChunkQueue& queue);
 float readFloat(ChunkQueue& queue);
 double readDouble(ChunkQueue& queue);
 
+// The largest field that is read or skipped. A larger declared size raises
+// DecodeError "Field too large (<size> bytes)" before anything is taken: a
+// garbled size must neither reserve gigabytes nor swallow the records that
+// follow on a live stream.
+inline constexpr uint64_t kLargestFieldBytes = 64ull * 1024 * 1024;
+
+// Throws that DecodeError when a field's declared byteCount is larger than
+// kLargestFieldBytes; fields that are skipped check their size with it too.
+void checkFieldSize(uint64_t byteCount);
+
 // uint16 unit count, then that many UTF-16LE units.
 QString readNetString(ChunkQueue& queue);
 // Length word (an extra word follows when its top four bits are clear), N bytes
