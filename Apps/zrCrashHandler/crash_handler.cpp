@@ -28,7 +28,14 @@ int runLinkPath(zrCrashLinkPort& link, const zrCrashHandlerActions& actions) {
     link.waitForClient();
     const bool crashed = record->crashed != 0;
     std::vector<zrStackEntry> frames;
-    if (crashed) frames = actions.runReport(*record);
+    try {
+        if (crashed) frames = actions.runReport(*record);
+    } catch (const std::exception& error) {
+        // Whatever the client's state did to the report, the client is still
+        // released and the dialog still shown.
+        writeDiagnostic(fmt::format("The crash report failed: {}\n", error.what()));
+        frames.clear();
+    }
     record->handlerReady = 0;
     // The client may end from here on; the dialog needs nothing more of it.
     link.releaseHandled();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,19 @@ TEST(CrashHandler, CrashIsReportedAndReleasedBeforeTheDialog) {
     EXPECT_EQ(events, (std::vector<std::string>{"map", "wait, ready 1", "report, ready 1", "release, ready 0",
                                                 "dialog, frames 1"}));
     EXPECT_EQ(link.record.handlerReady, 0);
+}
+
+TEST(CrashHandler, ReportThatFailsStillReleasesTheClient) {
+    std::vector<std::string> events;
+    FakeLink link(events, true);
+    zrCrashHandlerActions actions = recordingActions(events);
+    actions.runReport = [](const zrCrashLinkRecord&) -> std::vector<zrStackEntry> {
+        throw std::length_error("a minidump is limited to 4 GiB");
+    };
+    DiagnosticCapture diagnostics;
+    EXPECT_EQ(runLinkPath(link, actions), kExitLinkDone);
+    EXPECT_EQ(events, (std::vector<std::string>{"map", "wait, ready 1", "release, ready 0", "dialog, frames 0"}));
+    EXPECT_EQ(diagnostics.text(), "The crash report failed: a minidump is limited to 4 GiB\n");
 }
 
 TEST(CrashHandler, ClientThatDidNotCrashIsReleasedOnce) {
