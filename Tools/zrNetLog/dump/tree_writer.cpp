@@ -3,41 +3,33 @@
 #include <QBrush>
 #include <QFont>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
-// Collects output in a buffer and hands it over in large pieces; a tree of a
-// long capture has millions of lines.
-class BufferedOut {
-public:
-    explicit BufferedOut(QIODevice& out) : out_(out) {}
-    ~BufferedOut() { flush(); }
-    void write(const QByteArray& bytes) {
-        buffer_ += bytes;
-        if (buffer_.size() >= 1 << 20) flush();
-    }
-    void write(const char* text) { write(QByteArray(text)); }
-    void flush() {
-        if (!buffer_.isEmpty()) out_.write(buffer_);
-        buffer_.clear();
-    }
+// Large enough that a tree of millions of lines goes out in few writes.
+constexpr qsizetype kBufferBytes = 1 << 20;
 
-private:
-    QIODevice& out_;
-    QByteArray buffer_;
-};
+void appendTextNode(const QTreeWidgetItem& node, int depth, QByteArray& out) {
+    out.append(QByteArray(depth * 2, ' '));
+    out += escapedNodeText(node.text(0)).toUtf8();
+    out += '\n';
+}
 
-void writeTextNode(const QTreeWidgetItem& node, int depth, BufferedOut& out) {
-    QByteArray line(depth * 2, ' ');
-    line += escapedNodeText(node.text(0)).toUtf8();
-    line += '\n';
-    out.write(line);
-    for (int i = 0; i < node.childCount(); ++i) writeTextNode(*node.child(i), depth + 1, out);
+bool needsJsonEscape(char16_t unit) {
+    return unit < 0x20 || unit == '"' || unit == '\\' || unit == 0x7F || (unit >= 0xD800 && unit <= 0xDFFF);
 }
 
 QByteArray jsonString(const QString& text) {
     QByteArray result = "\"";
-    for (const QChar c : text) {
-        const char16_t unit = c.unicode();
+    const qsizetype size = text.size();
+    qsizetype plainStart = 0;   // a run of characters written as UTF-8, converted at once
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = text[i].unicode();
+        if (!needsJsonEscape(unit)) continue;
+        result += QStringView(text).sliced(plainStart, i - plainStart).toUtf8();
+        plainStart = i + 1;
         switch (unit) {
         case '"': result += "\\\""; break;
         case '\\': result += "\\\\"; break;
@@ -47,34 +39,21 @@ QByteArray jsonString(const QString& text) {
         case '\b': result += "\\b"; break;
         case '\f': result += "\\f"; break;
         default:
-            if (unit < 0x20 || (unit >= 0xD800 && unit <= 0xDFFF) || unit == 0x7F) {
-                // Control characters and lone surrogates would make the output
-                // invalid JSON or invalid UTF-8; escape every surrogate unit.
-                result += "\\u" + QByteArray::number(unit, 16).rightJustified(4, '0');
-            } else {
-                result += QString(c).toUtf8();
-            }
+            // Control characters and lone surrogates would make the output
+            // invalid JSON or invalid UTF-8; escape every surrogate unit.
+            result += "\\u" + QByteArray::number(unit, 16).rightJustified(4, '0');
         }
     }
+    result += QStringView(text).sliced(plainStart).toUtf8();
     return result + "\"";
 }
 
-void writeJsonNode(const QTreeWidgetItem& node, const QString& treeFamily, BufferedOut& out) {
+void appendJsonNodeHead(const QTreeWidgetItem& node, const QString& treeFamily, QByteArray& out) {
     const NodeStyle style = styleOf(node, treeFamily);
-    QByteArray head = "{\"text\":" + jsonString(node.text(0));
-    if (style.foreground) head += ",\"fg\":\"" + style.foreground->toLatin1() + "\"";
-    if (style.bold) head += ",\"bold\":true";
-    if (style.family) head += ",\"family\":" + jsonString(*style.family);
-    out.write(head);
-    if (node.childCount() > 0) {
-        out.write(",\"children\":[");
-        for (int i = 0; i < node.childCount(); ++i) {
-            if (i > 0) out.write(",");
-            writeJsonNode(*node.child(i), treeFamily, out);
-        }
-        out.write("]");
-    }
-    out.write("}");
+    out += "{\"text\":" + jsonString(node.text(0));
+    if (style.foreground) out += ",\"fg\":\"" + style.foreground->toLatin1() + "\"";
+    if (style.bold) out += ",\"bold\":true";
+    if (style.family) out += ",\"family\":" + jsonString(*style.family);
 }
 
 }  // namespace
@@ -93,8 +72,9 @@ NodeStyle styleOf(const QTreeWidgetItem& node, const QString& treeFontFamily) {
 }
 
 QString escapedNodeText(const QString& text) {
+    if (!text.contains(QLatin1Char('\\')) && !text.contains(QLatin1Char('\n'))) return text;
     QString escaped;
-    escaped.reserve(text.size());
+    escaped.reserve(text.size() + 16);
     for (const QChar c : text) {
         if (c == QLatin1Char('\\'))
             escaped += QLatin1String("\\\\");
@@ -106,18 +86,63 @@ QString escapedNodeText(const QString& text) {
     return escaped;
 }
 
-void writeTreeText(const QTreeWidget& tree, QIODevice& out) {
-    BufferedOut buffered(out);
-    for (int i = 0; i < tree.topLevelItemCount(); ++i) writeTextNode(*tree.topLevelItem(i), 0, buffered);
+TreeStreamWriter::TreeStreamWriter(QIODevice& out, TreeFormat format, const QString& treeFontFamily)
+    : out_(out), format_(format), treeFontFamily_(treeFontFamily) {
+    if (format_ == TreeFormat::Json) buffer_ += '[';
 }
 
-void writeTreeJson(const QTreeWidget& tree, QIODevice& out) {
-    BufferedOut buffered(out);
-    const QString family = tree.font().family();
-    buffered.write("[");
-    for (int i = 0; i < tree.topLevelItemCount(); ++i) {
-        if (i > 0) buffered.write(",\n");
-        writeJsonNode(*tree.topLevelItem(i), family, buffered);
+TreeStreamWriter::~TreeStreamWriter() { flush(); }
+
+void TreeStreamWriter::writeTopNode(const QTreeWidgetItem& node) {
+    if (format_ == TreeFormat::Json && !first_) buffer_ += ",\n";
+    first_ = false;
+    // Depth first without recursion: a message may nest deeply. Each entry
+    // is a node and the index of its next child to write.
+    std::vector<std::pair<const QTreeWidgetItem*, int>> path{{&node, 0}};
+    if (format_ == TreeFormat::Text)
+        appendTextNode(node, 0, buffer_);
+    else
+        appendJsonNodeHead(node, treeFontFamily_, buffer_);
+    while (!path.empty()) {
+        auto& [current, nextChild] = path.back();
+        if (nextChild == current->childCount()) {
+            if (format_ == TreeFormat::Json) buffer_ += current->childCount() > 0 ? "]}" : "}";
+            path.pop_back();
+            continue;
+        }
+        const QTreeWidgetItem* child = current->child(nextChild);
+        if (format_ == TreeFormat::Json) buffer_ += nextChild == 0 ? ",\"children\":[" : ",";
+        ++nextChild;
+        if (format_ == TreeFormat::Text)
+            appendTextNode(*child, int(path.size()), buffer_);
+        else
+            appendJsonNodeHead(*child, treeFontFamily_, buffer_);
+        path.emplace_back(child, 0);
+        if (buffer_.size() >= kBufferBytes) flush();
     }
-    buffered.write("]\n");
+    if (buffer_.size() >= kBufferBytes) flush();
 }
+
+void TreeStreamWriter::finish() {
+    if (format_ == TreeFormat::Json) buffer_ += "]\n";
+    flush();
+}
+
+void TreeStreamWriter::flush() {
+    if (buffer_.isEmpty()) return;
+    if (!failed_ && out_.write(buffer_) != buffer_.size()) {
+        failed_ = true;
+        errorText_ = out_.errorString();
+    }
+    buffer_.clear();
+}
+
+void writeTree(const QTreeWidget& tree, QIODevice& out, TreeFormat format) {
+    TreeStreamWriter writer(out, format, tree.font().family());
+    for (int i = 0; i < tree.topLevelItemCount(); ++i) writer.writeTopNode(*tree.topLevelItem(i));
+    writer.finish();
+}
+
+void writeTreeText(const QTreeWidget& tree, QIODevice& out) { writeTree(tree, out, TreeFormat::Text); }
+
+void writeTreeJson(const QTreeWidget& tree, QIODevice& out) { writeTree(tree, out, TreeFormat::Json); }
