@@ -130,9 +130,14 @@ void TreeStreamWriter::finish() {
 
 void TreeStreamWriter::flush() {
     if (buffer_.isEmpty()) return;
-    if (!failed_ && out_.write(buffer_) != buffer_.size()) {
-        failed_ = true;
-        errorText_ = out_.errorString();
+    // A device may take part of the bytes; only a write that takes none says why.
+    for (qsizetype written = 0; !failed_ && written < buffer_.size();) {
+        const qint64 taken = out_.write(buffer_.constData() + written, buffer_.size() - written);
+        if (taken <= 0) {
+            failed_ = true;
+            errorText_ = out_.errorString();
+        }
+        written += qsizetype(taken);
     }
     buffer_.clear();
 }
