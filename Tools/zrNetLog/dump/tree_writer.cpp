@@ -11,50 +11,7 @@ namespace {
 // Large enough that a tree of millions of lines goes out in few writes.
 constexpr qsizetype kBufferBytes = 1 << 20;
 
-void appendTextNode(const QTreeWidgetItem& node, int depth, QByteArray& out) {
-    out.append(QByteArray(depth * 2, ' '));
-    out += escapedNodeText(node.text(0)).toUtf8();
-    out += '\n';
-}
-
-bool needsJsonEscape(char16_t unit) {
-    return unit < 0x20 || unit == '"' || unit == '\\' || unit == 0x7F || (unit >= 0xD800 && unit <= 0xDFFF);
-}
-
-QByteArray jsonString(const QString& text) {
-    QByteArray result = "\"";
-    const qsizetype size = text.size();
-    qsizetype plainStart = 0;   // a run of characters written as UTF-8, converted at once
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t unit = text[i].unicode();
-        if (!needsJsonEscape(unit)) continue;
-        result += QStringView(text).sliced(plainStart, i - plainStart).toUtf8();
-        plainStart = i + 1;
-        switch (unit) {
-        case '"': result += "\\\""; break;
-        case '\\': result += "\\\\"; break;
-        case '\n': result += "\\n"; break;
-        case '\r': result += "\\r"; break;
-        case '\t': result += "\\t"; break;
-        case '\b': result += "\\b"; break;
-        case '\f': result += "\\f"; break;
-        default:
-            // Control characters and lone surrogates would make the output
-            // invalid JSON or invalid UTF-8; escape every surrogate unit.
-            result += "\\u" + QByteArray::number(unit, 16).rightJustified(4, '0');
-        }
-    }
-    result += QStringView(text).sliced(plainStart).toUtf8();
-    return result + "\"";
-}
-
-void appendJsonNodeHead(const QTreeWidgetItem& node, const QString& treeFamily, QByteArray& out) {
-    const NodeStyle style = styleOf(node, treeFamily);
-    out += "{\"text\":" + jsonString(node.text(0));
-    if (style.foreground) out += ",\"fg\":\"" + style.foreground->toLatin1() + "\"";
-    if (style.bold) out += ",\"bold\":true";
-    if (style.family) out += ",\"family\":" + jsonString(*style.family);
-}
+bool isSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
 
 }  // namespace
 
@@ -99,10 +56,7 @@ void TreeStreamWriter::writeTopNode(const QTreeWidgetItem& node) {
     // Depth first without recursion: a message may nest deeply. Each entry
     // is a node and the index of its next child to write.
     std::vector<std::pair<const QTreeWidgetItem*, int>> path{{&node, 0}};
-    if (format_ == TreeFormat::Text)
-        appendTextNode(node, 0, buffer_);
-    else
-        appendJsonNodeHead(node, treeFontFamily_, buffer_);
+    writeNodeHead(node, 0);
     while (!path.empty()) {
         auto& [current, nextChild] = path.back();
         if (nextChild == current->childCount()) {
@@ -113,14 +67,83 @@ void TreeStreamWriter::writeTopNode(const QTreeWidgetItem& node) {
         const QTreeWidgetItem* child = current->child(nextChild);
         if (format_ == TreeFormat::Json) buffer_ += nextChild == 0 ? ",\"children\":[" : ",";
         ++nextChild;
-        if (format_ == TreeFormat::Text)
-            appendTextNode(*child, int(path.size()), buffer_);
-        else
-            appendJsonNodeHead(*child, treeFontFamily_, buffer_);
+        writeNodeHead(*child, int(path.size()));
         path.emplace_back(child, 0);
-        if (buffer_.size() >= kBufferBytes) flush();
     }
     if (buffer_.size() >= kBufferBytes) flush();
+}
+
+void TreeStreamWriter::writeNodeHead(const QTreeWidgetItem& node, int depth) {
+    if (format_ == TreeFormat::Text) {
+        buffer_.append(qsizetype(depth) * 2, ' ');
+        writeText(node.text(0));
+        buffer_ += '\n';
+        return;
+    }
+    const NodeStyle style = styleOf(node, treeFontFamily_);
+    buffer_ += "{\"text\":";
+    writeJsonString(node.text(0));
+    if (style.foreground) buffer_ += ",\"fg\":\"" + style.foreground->toLatin1() + "\"";
+    if (style.bold) buffer_ += ",\"bold\":true";
+    if (style.family) {
+        buffer_ += ",\"family\":";
+        writeJsonString(*style.family);
+    }
+}
+
+void TreeStreamWriter::writeJsonString(const QString& text) {
+    buffer_ += '"';
+    writeText(text);
+    buffer_ += '"';
+}
+
+// Escapes as the format asks and converts to UTF-8 as it goes, so that even a
+// node of hundreds of megabytes (a large blob dump) takes no copy of its own.
+// Units outside ASCII are converted in runs, which keeps surrogate pairs whole.
+void TreeStreamWriter::writeText(QStringView text) {
+    const bool json = format_ == TreeFormat::Json;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size;) {
+        const char16_t unit = text[i].unicode();
+        if (unit >= 0x80 && !(json && isSurrogate(unit))) {
+            qsizetype end = i + 1;
+            while (end < size && text[end].unicode() >= 0x80 && !(json && isSurrogate(text[end].unicode()))) ++end;
+            buffer_ += text.sliced(i, end - i).toUtf8();
+            i = end;
+        } else {
+            writeAsciiOrEscape(unit);
+            ++i;
+        }
+        if (buffer_.size() >= kBufferBytes) flush();
+    }
+}
+
+void TreeStreamWriter::writeAsciiOrEscape(char16_t unit) {
+    if (format_ == TreeFormat::Text) {
+        if (unit == '\\')
+            buffer_ += "\\\\";
+        else if (unit == '\n')
+            buffer_ += "\\n";
+        else
+            buffer_ += char(unit);
+        return;
+    }
+    switch (unit) {
+    case '"': buffer_ += "\\\""; return;
+    case '\\': buffer_ += "\\\\"; return;
+    case '\n': buffer_ += "\\n"; return;
+    case '\r': buffer_ += "\\r"; return;
+    case '\t': buffer_ += "\\t"; return;
+    case '\b': buffer_ += "\\b"; return;
+    case '\f': buffer_ += "\\f"; return;
+    default:
+        // Control characters and lone surrogates would make the output
+        // invalid JSON or invalid UTF-8; every surrogate unit is escaped.
+        if (unit < 0x20 || unit == 0x7F || isSurrogate(unit))
+            buffer_ += "\\u" + QByteArray::number(unit, 16).rightJustified(4, '0');
+        else
+            buffer_ += char(unit);
+    }
 }
 
 void TreeStreamWriter::finish() {
@@ -139,7 +162,7 @@ void TreeStreamWriter::flush() {
         }
         written += qsizetype(taken);
     }
-    buffer_.clear();
+    buffer_.resize(0);   // keeps its room for the next piece
 }
 
 void writeTree(const QTreeWidget& tree, QIODevice& out, TreeFormat format) {

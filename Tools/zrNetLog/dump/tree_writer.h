@@ -46,7 +46,10 @@ public:
     const QString& errorText() const { return errorText_; }
 
 private:
-    void write(const QByteArray& bytes);
+    void writeNodeHead(const QTreeWidgetItem& node, int depth);
+    void writeJsonString(const QString& text);
+    void writeText(QStringView text);
+    void writeAsciiOrEscape(char16_t unit);
     void flush();
 
     QIODevice& out_;

@@ -1,17 +1,21 @@
 // zrNetLogFuzzSeeds: writes the seed inputs of one of the viewer's fuzz
-// targets, made by our own sample-traffic generator.
+// targets, made by our own sample-traffic generator, and turns an input of a
+// decoder's target back into a log file that zrNetLogDump and the window read.
 //   zrNetLogFuzzSeeds KIND DIRECTORY
+//   zrNetLogFuzzSeeds --to-log gatekeeper|auth|game|creatable INPUT LOGFILE
 // KIND: log_file, record_loop, gatekeeper, auth, game or creatable.
 
 #include "capture/log_file.h"
 #include "capture/net_log_header.h"
 #include "testing/fuzz_records.h"
 #include "testing/hostile_messages.h"
+#include "testing/creatable_builder.h"
 #include "testing/sample_traffic.h"
 
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -135,9 +139,62 @@ const std::vector<SeedKind>& seedKinds() {
     return kinds;
 }
 
+std::optional<std::vector<uint8_t>> readFile(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return std::nullopt;
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[65536];
+    for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        bytes.insert(bytes.end(), buffer, buffer + count);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) return std::nullopt;
+    return bytes;
+}
+
+// The records an input of a decoder's target stands for; an input of the
+// creatable target is one object, carried by a propagated buffer.
+std::optional<std::vector<LogRecord>> recordsOfInput(const std::string& kind, const std::vector<uint8_t>& input) {
+    if (kind == "creatable") {
+        std::vector<uint8_t> payload = input.size() >= 2 ? propagatedBufferPayload(input)
+                                                          : PayloadBuilder().u16(2).u32(0).u32(uint32_t(input.size()))
+                                                                .bytes(input).take();
+        return std::vector<LogRecord>{{kGame, 1, 10000, std::move(payload)}};
+    }
+    const char* const kinds[] = {"gatekeeper", "auth", "game"};
+    for (int protocolIndex = 0; protocolIndex < kProtocolCount; ++protocolIndex)
+        if (kind == kinds[protocolIndex]) return splitFuzzRecords(input.data(), input.size(), protocolIndex);
+    return std::nullopt;
+}
+
+int writeInputAsLog(const std::string& kind, const std::string& inputPath, const std::string& logPath) {
+    const std::optional<std::vector<uint8_t>> input = readFile(inputPath);
+    if (!input) {
+        std::fprintf(stderr, "zrNetLogFuzzSeeds: cannot read %s\n", inputPath.c_str());
+        return 1;
+    }
+    const std::optional<std::vector<LogRecord>> records = recordsOfInput(kind, *input);
+    if (!records) return -1;
+    std::FILE* log = std::fopen(logPath.c_str(), "wb");
+    if (log == nullptr) {
+        std::fprintf(stderr, "zrNetLogFuzzSeeds: cannot write %s\n", logPath.c_str());
+        return 1;
+    }
+    for (const LogRecord& record : *records) writeLogEntry(log, record.direction, record.timeStamp, record.payload);
+    return std::fclose(log) == 0 ? 0 : 1;
+}
+
+constexpr const char* kUsage =
+    "usage: zrNetLogFuzzSeeds log_file|record_loop|gatekeeper|auth|game|creatable DIRECTORY\n"
+    "       zrNetLogFuzzSeeds --to-log gatekeeper|auth|game|creatable INPUT LOGFILE\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 5 && std::strcmp(argv[1], "--to-log") == 0) {
+        const int status = writeInputAsLog(argv[2], argv[3], argv[4]);
+        if (status >= 0) return status;
+    }
     if (argc == 3)
         for (const SeedKind& kind : seedKinds())
             if (std::strcmp(argv[1], kind.name) == 0) {
@@ -145,6 +202,6 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "zrNetLogFuzzSeeds: cannot write the seeds into %s\n", argv[2]);
                 return 1;
             }
-    std::fprintf(stderr, "usage: zrNetLogFuzzSeeds log_file|record_loop|gatekeeper|auth|game|creatable DIRECTORY\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
