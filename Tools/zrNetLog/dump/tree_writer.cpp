@@ -29,9 +29,8 @@ NodeStyle styleOf(const QTreeWidgetItem& node, const QString& treeFontFamily) {
 }
 
 QString escapedNodeText(const QString& text) {
-    if (!text.contains(QLatin1Char('\\')) && !text.contains(QLatin1Char('\n'))) return text;
     QString escaped;
-    escaped.reserve(text.size() + 16);
+    escaped.reserve(text.size());
     for (const QChar c : text) {
         if (c == QLatin1Char('\\'))
             escaped += QLatin1String("\\\\");
