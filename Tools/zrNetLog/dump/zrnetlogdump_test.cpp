@@ -99,8 +99,9 @@ TEST_F(ZrNetLogDump, MissingFileExitsOne) {
     EXPECT_EQ(run.out, "");
 }
 
-// Nothing is written when an input cannot be read: a directory, a device.
-TEST_F(ZrNetLogDump, InputsThatAreNotRegularFilesExitOne) {
+// Nothing is written when an input cannot be read: a directory, a device, a
+// file whose reading fails (the process's own memory, unmapped at offset 0).
+TEST_F(ZrNetLogDump, InputsThatCannotBeReadExitOne) {
     const QString log = writeLog("GateKeeper.log", {{0, kPing}});
     const QString directory = dir.filePath("Game.log");
     ASSERT_TRUE(QDir().mkdir(directory));
@@ -110,6 +111,7 @@ TEST_F(ZrNetLogDump, InputsThatAreNotRegularFilesExitOne) {
     } cases[] = {
         {{log, directory}, "Not a regular file: " + directory.toStdString() + "\n"},
         {{"--protocol", "game", "/dev/zero"}, "Not a regular file: /dev/zero\n"},
+        {{"--protocol", "game", "/proc/self/mem"}, "Cannot read log file: /proc/self/mem\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.err);
