@@ -1,6 +1,7 @@
 #include "protocol/chunk_queue.h"
 
 #include "protocol/decode_error.h"
+#include "protocol/message_budget.h"
 
 #include <chrono>
 #include <cstring>
@@ -33,7 +34,10 @@ void ChunkQueue::take(uint8_t* destination, uint64_t byteCount) {
             if (!feedOpen_.load()) throw NoMoreBytes();
             const WaitHook hook = waitHook_;
             lock.unlock();
-            if (hook) hook();
+            if (hook) {
+                const SavedMessageBudget saved;
+                hook();
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             lock.lock();
         }

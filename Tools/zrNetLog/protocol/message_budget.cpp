@@ -38,3 +38,7 @@ void chargeDisplayNode() {
 
 uint64_t messageSubstreamBytes() { return tBudget.substreamBytes; }
 uint64_t messageNodeCount() { return tBudget.nodes; }
+
+SavedMessageBudget::SavedMessageBudget() : substreamBytes_(tBudget.substreamBytes), nodes_(tBudget.nodes) {}
+
+SavedMessageBudget::~SavedMessageBudget() { tBudget = Budget{substreamBytes_, nodes_}; }

@@ -2,6 +2,7 @@
 
 #include "capture/message_queues.h"
 #include "dump/tree_writer.h"
+#include "protocol/display_nodes.h"
 #include "testing/creatable_builder.h"
 #include "testing/decode_harness.h"
 #include "testing/hostile_messages.h"
@@ -50,6 +51,26 @@ TEST(MessageBudget, DisplayNodesUpToTheLimit) {
     }
     startMessageBudget();
     EXPECT_EQ(messageNodeCount(), 0u);
+}
+
+// A read that waits runs the window's events, which may decode messages of
+// other queues; the waiting message keeps its own budget.
+TEST(MessageBudget, AWaitingReadKeepsItsMessagesBudget) {
+    QTreeWidget tree;
+    ChunkQueue queue(true);
+    queue.setWaitHook([&] {
+        QTreeWidgetItem* other = addTopNode(&tree, "00000.000", 0, "Other", kGameColour);
+        for (int i = 0; i < 5; ++i) addNode(other, "line");
+        chargeSubstreamBytes(1000);
+        queue.push({1}, 0);
+    });
+    startMessageBudget();
+    chargeDisplayNode();
+    chargeSubstreamBytes(7);
+    uint8_t byte;
+    queue.read(&byte, 1);
+    EXPECT_EQ(messageNodeCount(), 1u);
+    EXPECT_EQ(messageSubstreamBytes(), 7u);
 }
 
 struct Drained {
