@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 
 namespace {
 
@@ -88,6 +89,15 @@ Drained drain(QTreeWidget& tree, int protocolIndex, const std::vector<std::vecto
     Drained drained{{}, capture.text()};
     for (int i = 0; i < tree.topLevelItemCount(); ++i) drained.messages.push_back(tree.topLevelItem(i));
     return drained;
+}
+
+// The text without the lines equal to line.
+std::string withoutLine(const std::string& text, const std::string& line) {
+    std::string kept;
+    std::istringstream lines(text);
+    for (std::string each; std::getline(lines, each);)
+        if (line.empty() || each != line) kept += each + '\n';
+    return kept;
 }
 
 uint64_t nodeCount(const QTreeWidgetItem& node) {
@@ -178,13 +188,18 @@ TEST(MessageBudget, NodesOfAMessageHaveALimit) {
         std::vector<uint8_t> payload;
         std::vector<uint8_t> next;
         std::string nextLines;
+        std::string eventDebug = "";   // the debug line of each event before the limit's, line feed left out
     };
-    // 3 nodes of the Game message above its bit vector, 4 of the Auth message
-    // above its list: both pass the limit by their last few bits or ids.
+    // A few nodes above the bit vector, the list or the events, then more
+    // nodes than the rest of the budget: each passes the limit by its last ones.
+    // The flood of events is what the creatable fuzzer found: 148 bytes that
+    // made a million nodes within a few seconds.
     const NodeCase cases[] = {
         {"relevance regions of set bits", 2, denseRelevanceRegionsPayload(31250), kPingReply, kPingReplyLines},
         {"a long list of node ids", 1, longNodeListPayload(1000000), PayloadBuilder().u16(3).u32(77),
          "00000.002 <-- Auth2Cli_ClientRegisterReply [fg=#0000ff]\n  Challenge: 77\n"},
+        {"a flood of unsupported notify events", 2, notifyEventFloodPayload(400000), kPingReply, kPingReplyLines,
+         "Unsupported proEventData type (0)"},
     };
     for (const NodeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,7 +214,7 @@ TEST(MessageBudget, NodesOfAMessageHaveALimit) {
         EXPECT_EQ(style.foreground, QStringLiteral("#ff0000"));
         EXPECT_TRUE(style.bold);
         EXPECT_EQ(describeNode(*drained.messages[1]), c.nextLines);
-        EXPECT_EQ(drained.debug, "[addNodes]\n" + kNodeLimitText + "\n");
+        EXPECT_EQ(withoutLine(drained.debug, c.eventDebug), "[addNodes]\n" + kNodeLimitText + "\n");
     }
 }
 

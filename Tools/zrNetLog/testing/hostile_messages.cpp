@@ -7,6 +7,7 @@ namespace {
 constexpr uint16_t kGameMessageClass = 0x26B;
 constexpr uint16_t kSdlStateClass = 0x2CD;
 constexpr uint16_t kRelevanceRegionsClass = 0x3AC;
+constexpr uint16_t kNotifyClass = 0x2ED;
 
 // A game message (net message header without flags) around a compressed
 // record of the content, without delivery time.
@@ -39,6 +40,13 @@ std::vector<uint8_t> denseRelevanceRegionsPayload(uint32_t words) {
     for (uint32_t i = 0; i < words; ++i) regions.u32(0xFFFFFFFFu);
     regions.u32(0);
     return propagatedBufferPayload(gameMessageObject(regions.data(), uint32_t(regions.size())));
+}
+
+std::vector<uint8_t> notifyEventFloodPayload(uint32_t events) {
+    PayloadBuilder notify;
+    appendEmptyMessageHeader(notify.u16(kNotifyClass)).u32(0).f32(0).u32(0).u32(events);
+    const uint32_t fullLength = uint32_t(notify.size()) + 4 * events;
+    return propagatedBufferPayload(gameMessageObject(notify.data(), fullLength));
 }
 
 std::vector<uint8_t> longNodeListPayload(uint32_t count) {

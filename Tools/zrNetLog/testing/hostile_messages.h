@@ -20,5 +20,10 @@ std::vector<uint8_t> inflatingSdlStatePayload(uint32_t blobBytes);
 // whose first bit vector has `words` words with every bit set: one node per bit.
 std::vector<uint8_t> denseRelevanceRegionsPayload(uint32_t words);
 
+// A propagated game message carrying, compressed, a notify message that
+// announces `events` events and leaves them to the zeros of its inflation:
+// each an unsupported event of type 0, three nodes and a debug line apiece.
+std::vector<uint8_t> notifyEventFloodPayload(uint32_t events);
+
 // An Auth2Cli_VaultNodeFindReply listing `count` node ids: one node per id.
 std::vector<uint8_t> longNodeListPayload(uint32_t count);

@@ -34,6 +34,8 @@ const HostileLog kHostileLogs[] = {
     {"sdl-blob-64mib.log", kGame, [] { return inflatingSdlStatePayload(64u << 20); }},
     // A bit vector of 256 KiB of set bits: two million nodes.
     {"relevance-regions.log", kGame, [] { return denseRelevanceRegionsPayload(65536); }},
+    // A notify message of 400,000 events that its inflation's zeros make.
+    {"notify-events.log", kGame, [] { return notifyEventFloodPayload(400000); }},
     // A list of 1.2 million node ids.
     {"node-list.log", kAuth, [] { return longNodeListPayload(1200000); }},
 };
