@@ -116,7 +116,10 @@ int main(int argc, char** argv) {
     QApplication application(qtArgc, qtArgv);
 
     QFile out;
-    if (!out.open(stdout, QIODevice::WriteOnly)) return 1;
+    if (!out.open(stdout, QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "Cannot write the output: %s\n", out.errorString().toLocal8Bit().constData());
+        return 1;
+    }
     try {
         checkDumpInputs(options.inputs);
         dumpLogs(options.inputs, out, options.json ? TreeFormat::Json : TreeFormat::Text);
