@@ -89,19 +89,19 @@ constexpr FieldSpec kTestAndSetFields[] = {
 
 QString blobDumpText(const QByteArray& bytes) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    QString text;
-    text.reserve(bytes.size() * 3 + bytes.size() / 16 + 1);
+    // Every byte takes its two digits and one separator; the eighth of a line
+    // takes one blank more. Written in place: a blob may hold 64 MiB.
     const qsizetype size = bytes.size();
+    QString text(size * 3 + (size + 8) / 16, Qt::Uninitialized);
+    QChar* out = text.data();
     for (qsizetype i = 0; i < size; ++i) {
         const uint8_t byte = uint8_t(bytes[i]);
-        text += QLatin1Char(kDigits[byte >> 4]);
-        text += QLatin1Char(kDigits[byte & 0xF]);
+        *out++ = QLatin1Char(kDigits[byte >> 4]);
+        *out++ = QLatin1Char(kDigits[byte & 0xF]);
         const qsizetype column = i % 16;
         const bool fullLineEnds = column == 15 && size - i - 1 > 0;   // more bytes follow this line
-        if (fullLineEnds)
-            text += QLatin1Char('\n');
-        else
-            text += column == 7 ? QLatin1String("  ") : QLatin1String(" ");
+        *out++ = QLatin1Char(fullLineEnds ? '\n' : ' ');
+        if (column == 7) *out++ = QLatin1Char(' ');
     }
     return text;
 }

@@ -2,6 +2,7 @@
 
 #include "protocol/decode_error.h"
 #include "protocol/display_nodes.h"
+#include "protocol/message_budget.h"
 #include "protocol/payload_readers.h"
 
 #include <zlib.h>
@@ -24,9 +25,11 @@ Substream readStreamRecord(ChunkQueue& queue) {
     const uint32_t storedLength = readUInt32(queue);
     checkLength(fullLength);
     checkLength(storedLength);
+    const bool inflates = compression == kStreamCompressed && fullLength >= 2 && storedLength >= 2;
+    chargeSubstreamBytes(inflates ? fullLength : storedLength);
     std::vector<uint8_t> stored(storedLength);
     queue.read(stored.data(), stored.size());
-    if (compression != kStreamCompressed || fullLength < 2 || storedLength < 2) return Substream(std::move(stored));
+    if (!inflates) return Substream(std::move(stored));
 
     std::vector<uint8_t> content(fullLength, 0);
     std::copy_n(stored.begin(), 2, content.begin());

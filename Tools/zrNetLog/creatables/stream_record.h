@@ -17,5 +17,7 @@ inline constexpr uint8_t kStreamCompressed = 2;
 // first two stored bytes (the class id) as they are and inflates the rest with
 // zlib into the full length, zero-filled where inflation leaves places
 // unwritten; a compressed record too short to hold the class id is taken as
-// stored. Any other record is its stored bytes.
+// stored. Any other record is its stored bytes. The substream's size (the full
+// length when inflated, else the stored length) is charged to the message's
+// budget before anything is allocated (MessageOverBudget past it).
 Substream readStreamRecord(ChunkQueue& queue);

@@ -16,13 +16,56 @@ struct NodeStyle {
 };
 NodeStyle styleOf(const QTreeWidgetItem& node, const QString& treeFontFamily);
 
-// One line per node in pre-order, two spaces of indentation per depth; a line
-// feed inside a text is written as \n and a backslash as \\.
+enum class TreeFormat {
+    // One line per node in pre-order, two spaces of indentation per depth; a
+    // line feed inside a text is written as \n and a backslash as \\.
+    Text,
+    // One JSON array of the top-level nodes: {"text", "fg", "bold", "family",
+    // "children"}, each member only where it applies.
+    Json,
+};
+
+// Writes a tree one top-level node at a time, so that a caller may free each
+// message as soon as it is written; the bytes are those of writing the whole
+// tree at once. Output is collected and handed to the device in large pieces.
+class TreeStreamWriter {
+public:
+    // treeFontFamily is the font family of the tree the nodes come from; a
+    // node's family is written only where it differs.
+    TreeStreamWriter(QIODevice& out, TreeFormat format, const QString& treeFontFamily);
+    ~TreeStreamWriter();   // hands over what is collected, without finishing
+    TreeStreamWriter(const TreeStreamWriter&) = delete;
+    TreeStreamWriter& operator=(const TreeStreamWriter&) = delete;
+
+    void writeTopNode(const QTreeWidgetItem& node);
+    // Ends the output (JSON's closing bracket) and hands everything over.
+    void finish();
+    // True once the device has taken fewer bytes than it was given; the
+    // device's error text then says why.
+    bool failed() const { return failed_; }
+    const QString& errorText() const { return errorText_; }
+
+private:
+    void writeNodeHead(const QTreeWidgetItem& node, int depth);
+    void writeJsonString(const QString& text);
+    void writeText(QStringView text);
+    void writeAsciiOrEscape(char16_t unit);
+    void flush();
+
+    QIODevice& out_;
+    TreeFormat format_;
+    QString treeFontFamily_;
+    QByteArray buffer_;
+    bool first_ = true;
+    bool failed_ = false;
+    QString errorText_;
+};
+
+// The whole tree at once.
+void writeTree(const QTreeWidget& tree, QIODevice& out, TreeFormat format);
 void writeTreeText(const QTreeWidget& tree, QIODevice& out);
 // The node and its subtree as writeTreeText writes them, the node at depth 0.
 void writeSubtreeText(const QTreeWidgetItem& node, QIODevice& out);
-// One JSON array of the top-level nodes: {"text", "fg", "bold", "family",
-// "children"}, each member only where it applies.
 void writeTreeJson(const QTreeWidget& tree, QIODevice& out);
 
 // The escaped text of one line, as writeTreeText writes it.

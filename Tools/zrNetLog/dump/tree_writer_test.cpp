@@ -68,4 +68,32 @@ TEST(TreeWriterEscapes, ControlCharactersAndSurrogatesStayValidJson) {
     EXPECT_EQ(buffer.data().toStdString(), "[{\"text\":\"\\u0001\\ud800\\t\"}]\n");
 }
 
+// Texts are escaped and converted piece by piece, flushing on the way; the
+// bytes are still those of converting each whole line at once, with units
+// outside ASCII (a pair, a lone surrogate) and lines of megabytes.
+TEST(TreeWriterEscapes, LongAndNonAsciiTextsAsWholeLines) {
+    const QString mixed = QStringLiteral("Caf\u00e9 \\ \"") + QChar(0xD83D) + QChar(0xDE00) + QChar(0xDC00) +
+                          QStringLiteral("\n\u4e2d\x7f");
+    QString huge;
+    for (int i = 0; i < 200000; ++i) huge += mixed;
+    for (const QString& text : {mixed, huge}) {
+        QTreeWidget tree;
+        auto* top = new QTreeWidgetItem(QStringList{text});
+        tree.addTopLevelItem(top);
+        top->addChild(new QTreeWidgetItem(QStringList{text}));
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        writeTreeText(tree, buffer);
+        const QByteArray line = escapedNodeText(text).toUtf8();
+        EXPECT_TRUE(buffer.data() == line + "\n  " + line + "\n");
+    }
+    QTreeWidget tree;
+    tree.addTopLevelItem(new QTreeWidgetItem(QStringList{mixed}));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    writeTreeJson(tree, buffer);
+    EXPECT_EQ(buffer.data().toStdString(),
+              "[{\"text\":\"Caf\xC3\xA9 \\\\ \\\"\\ud83d\\ude00\\udc00\\n\xE4\xB8\xAD\\u007f\"}]\n");
+}
+
 }  // namespace

@@ -1,17 +1,17 @@
 // zrNetLogDump: decodes saved log files without a window and prints the tree.
 //   zrNetLogDump [--json] [--protocol gatekeeper|auth|game] FILE...
 
-#include "capture/message_queues.h"
-#include "dump/tree_writer.h"
+#include "dump/log_dump.h"
 #include "protocol/message_decoders.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QTreeWidget>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,8 +27,7 @@ constexpr ProtocolName kProtocolNames[] = {
     {"game", "game.log", "Game"},
 };
 
-struct Job { std::string path; int protocolIndex; };
-struct Options { bool json = false; std::vector<Job> jobs; };
+struct Options { bool json = false; std::vector<DumpInput> inputs; };
 
 int usageError(const std::string& problem) {
     std::fprintf(stderr, "zrNetLogDump: %s\n%s", problem.c_str(), kUsage);
@@ -83,7 +82,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options) {
         if (messageDecoderFor(*protocol) == nullptr)
             return usageError(std::string("the ") + kProtocolNames[*protocol].shown +
                               " protocol cannot be decoded by this build");
-        options.jobs.push_back({path, *protocol});
+        options.inputs.push_back({path, *protocol});
     }
     return std::nullopt;
 }
@@ -92,6 +91,14 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options) {
 // environment (such as a missing runtime directory) would only blur it.
 void keepOnlySeriousQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+// The end of the run: both streams flushed here, since the tree's last
+// nodes are freed by the end of the process rather than one by one.
+[[noreturn]] void exitWith(int status) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
 }
 
 }  // namespace
@@ -108,33 +115,23 @@ int main(int argc, char** argv) {
     char* qtArgv[] = {argv[0], nullptr};
     QApplication application(qtArgc, qtArgv);
 
-    QTreeWidget tree;
-    tree.setColumnCount(1);
-    tree.setHeaderHidden(true);
-    MessageQueues queues;
-
-    for (const Job& job : options.jobs) {
-        std::FILE* file = std::fopen(job.path.c_str(), "rb");
-        if (file == nullptr) {
-            std::fprintf(stderr, "Cannot open log file: %s\n", job.path.c_str());
-            return 1;
-        }
-        queueLogFile(file, job.protocolIndex, queues);
-        queues.drain(&tree);
-        std::fclose(file);
-    }
-
     QFile out;
-    if (!out.open(stdout, QIODevice::WriteOnly)) return 1;
-    if (options.json)
-        writeTreeJson(tree, out);
-    else
-        writeTreeText(tree, out);
-    out.flush();
-    out.close();
-    // Freeing millions of tree nodes one by one would take a quarter of the
-    // run; the end of the process frees them at once.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(0);
+    if (!out.open(stdout, QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "Cannot write the output: %s\n", out.errorString().toLocal8Bit().constData());
+        return 1;
+    }
+    try {
+        checkDumpInputs(options.inputs);
+        dumpLogs(options.inputs, out, options.json ? TreeFormat::Json : TreeFormat::Text);
+    } catch (const DumpFailure& failure) {
+        out.flush();
+        std::fprintf(stderr, "%s\n", failure.what());
+        exitWith(1);
+    }
+    errno = 0;
+    if (!out.flush() || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "Cannot write the output: %s\n", std::strerror(errno != 0 ? errno : EIO));
+        exitWith(1);
+    }
+    exitWith(0);
 }

@@ -2,6 +2,7 @@
 #include "capture/log_file.h"
 #include "testing/creatable_builder.h"
 #include "testing/auth_payload.h"
+#include "testing/hostile_messages.h"
 #include "testing/payload_builder.h"
 
 #include <QDir>
@@ -20,8 +21,9 @@ struct DumpRun {
     std::string err;
 };
 
-DumpRun runDump(const QStringList& arguments) {
+DumpRun runDump(const QStringList& arguments, const QString& outputFile = {}) {
     QProcess process;
+    if (!outputFile.isEmpty()) process.setStandardOutputFile(outputFile);
     process.start(QStringLiteral(ZRNETLOGDUMP_PATH), arguments);
     EXPECT_TRUE(process.waitForFinished(60000));
     return {process.exitCode(), process.readAllStandardOutput().toStdString(),
@@ -95,6 +97,69 @@ TEST_F(ZrNetLogDump, MissingFileExitsOne) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "Cannot open log file: " + missing.toStdString() + "\n");
     EXPECT_EQ(run.out, "");
+}
+
+// Nothing is written when an input cannot be read: a directory, a device, a
+// file whose reading fails (the process's own memory, unmapped at offset 0).
+TEST_F(ZrNetLogDump, InputsThatCannotBeReadExitOne) {
+    const QString log = writeLog("GateKeeper.log", {{0, kPing}});
+    const QString directory = dir.filePath("Game.log");
+    ASSERT_TRUE(QDir().mkdir(directory));
+    const struct {
+        QStringList arguments;
+        std::string err;
+    } cases[] = {
+        {{log, directory}, "Not a regular file: " + directory.toStdString() + "\n"},
+        {{"--protocol", "game", "/dev/zero"}, "Not a regular file: /dev/zero\n"},
+        {{"--protocol", "game", "/proc/self/mem"}, "Cannot read log file: /proc/self/mem\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        const DumpRun run = runDump(c.arguments);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+// Output that cannot be written is an error, whether it fails at the end (a
+// short tree) or on the way (a tree of megabytes), in either format.
+TEST_F(ZrNetLogDump, OutputThatCannotBeWrittenExitsOne) {
+    const QString shortLog = writeLog("GateKeeper.log", {{0, kPing}});
+    std::vector<std::pair<int, std::vector<uint8_t>>> entries;
+    for (int i = 0; i < 40000; ++i) entries.push_back({i % 2, kPing});
+    const QString longLog = writeLog("Long.log", entries);
+    const QStringList cases[] = {{shortLog}, {"--json", shortLog}, {"--protocol", "gatekeeper", longLog},
+                                 {"--json", "--protocol", "gatekeeper", longLog}};
+    for (const QStringList& arguments : cases) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const DumpRun run = runDump(arguments, "/dev/full");
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, "Cannot write the output: No space left on device\n");
+    }
+}
+
+// A message that passes its budget ends with the red line; the log goes on.
+TEST_F(ZrNetLogDump, AMessageOverItsBudgetEndsAloneAndTheLogGoesOn) {
+    const QString log =
+        writeLog("Game.log", {{1, nestedGameMessagesPayload(3, 40u << 20)}, {1, PayloadBuilder().u16(0).u32(250)}});
+    const std::string limit = "Substream limit exceeded: this message's substreams would hold 83886080 bytes, "
+                              "16777216 more than the 67108864 allowed";
+    const DumpRun run = runDump({log});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out,
+              "00001.001 <-- Game2Cli_PropagateBuffer\n"
+              "  Type: 026b\n"
+              "  zrNetMsgGameMessage\n"
+              "    <zrNetMessage>\n"
+              "      Contents: 0x00000000\n"
+              "    Game Message: zrNetMsgGameMessage\n"
+              "      <zrNetMessage>\n"
+              "        Contents: 0x00000000\n"
+              "  " + limit + "\n"
+              "00001.002 <-- Game2Cli_PingReply\n"
+              "  Ping Time: 250 ms\n");
+    EXPECT_EQ(run.err, "[addNodes]\n" + limit + "\n");
 }
 
 TEST_F(ZrNetLogDump, UsageErrorsExitTwo) {

@@ -1,6 +1,7 @@
 #include "protocol/chunk_queue.h"
 
 #include "protocol/decode_error.h"
+#include "protocol/message_budget.h"
 
 #include <chrono>
 #include <cstring>
@@ -29,10 +30,14 @@ void ChunkQueue::take(uint8_t* destination, uint64_t byteCount) {
     std::unique_lock lock(mutex_);
     while (byteCount > 0) {
         while (chunks_.empty()) {
+            if (pullFromSource()) break;
             if (!feedOpen_.load()) throw NoMoreBytes();
             const WaitHook hook = waitHook_;
             lock.unlock();
-            if (hook) hook();
+            if (hook) {
+                const SavedMessageBudget saved;
+                hook();
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             lock.lock();
         }
@@ -56,6 +61,15 @@ void ChunkQueue::take(uint8_t* destination, uint64_t byteCount) {
     }
 }
 
+void ChunkQueue::skipRestOfChunk() {
+    std::lock_guard lock(mutex_);
+    if (chunks_.empty() || chunks_.front().readPosition == 0) return;
+    const uint64_t unread = chunks_.front().bytes.size() - chunks_.front().readPosition;
+    consumed_ += unread;
+    unread_ -= unread;
+    chunks_.pop_front();
+}
+
 uint64_t ChunkQueue::remaining() const {
     std::lock_guard lock(mutex_);
     return unread_;
@@ -65,6 +79,7 @@ void ChunkQueue::clear() {
     std::lock_guard lock(mutex_);
     chunks_.clear();
     unread_ = 0;
+    source_ = nullptr;
 }
 
 uint32_t ChunkQueue::frontTime() const {
@@ -72,9 +87,9 @@ uint32_t ChunkQueue::frontTime() const {
     return chunks_.empty() ? 0 : chunks_.front().timeStamp;
 }
 
-bool ChunkQueue::hasChunk() const {
+bool ChunkQueue::hasChunk() {
     std::lock_guard lock(mutex_);
-    return !chunks_.empty();
+    return !chunks_.empty() || pullFromSource();
 }
 
 std::size_t ChunkQueue::chunkCount() const {
@@ -92,4 +107,21 @@ void ChunkQueue::setFeedOpen(bool open) { feedOpen_.store(open); }
 void ChunkQueue::setWaitHook(WaitHook hook) {
     std::lock_guard lock(mutex_);
     waitHook_ = std::move(hook);
+}
+
+void ChunkQueue::setChunkSource(ChunkSource source) {
+    std::lock_guard lock(mutex_);
+    source_ = std::move(source);
+}
+
+bool ChunkQueue::pullFromSource() {
+    if (!source_) return false;
+    Chunk chunk;
+    if (!source_(chunk.bytes, chunk.timeStamp)) {
+        source_ = nullptr;
+        return false;
+    }
+    unread_ += chunk.bytes.size();
+    chunks_.push_back(std::move(chunk));
+    return true;
 }

@@ -25,9 +25,17 @@ struct Chunk {
 // is closed (a substream, or a window queue while no capture runs) a read that
 // finds the queue empty throws NoMoreBytes instead of waiting for bytes that
 // cannot come.
+//
+// A queue may instead be fed on demand by a chunk source (the headless decoder
+// reads a log file so, record by record): whenever it runs empty it takes the
+// source's next chunk, and it behaves as if all of the source's chunks had
+// been pushed at once, except that remaining() counts only those taken so far.
 class ChunkQueue {
 public:
     using WaitHook = std::function<void()>;
+    // Hands over the next chunk; false when there is none. It runs under the
+    // queue's lock and must not call the queue.
+    using ChunkSource = std::function<bool(std::vector<uint8_t>& bytes, uint32_t& timeStamp)>;
 
     explicit ChunkQueue(bool feedOpen = false, WaitHook waitHook = {});
     ChunkQueue(const ChunkQueue&) = delete;
@@ -42,10 +50,16 @@ public:
     void read(void* destination, uint64_t byteCount);
     void skip(uint64_t byteCount);
 
+    // Passes over the unread rest of a partly read front chunk: the rest of the
+    // record being read. Does nothing while the front chunk is untouched, as
+    // when a message ended with its record.
+    void skipRestOfChunk();
+
     uint64_t remaining() const;        // unread bytes of all chunks
+    // Frees all chunks; a chunk source is let go as well, with all it still holds.
     void clear();
     uint32_t frontTime() const;        // 0 when empty
-    bool hasChunk() const;
+    bool hasChunk();                   // takes the source's next chunk when empty
     std::size_t chunkCount() const;
 
     // Bytes taken by read and skip since the queue was created; decoders use
@@ -55,9 +69,13 @@ public:
     void setFeedOpen(bool open);
     bool feedOpen() const { return feedOpen_.load(); }
     void setWaitHook(WaitHook hook);
+    void setChunkSource(ChunkSource source);
 
 private:
     void take(uint8_t* destination, uint64_t byteCount);
+    // With the lock held: appends the source's next chunk; false when there is
+    // none (the source is then let go).
+    bool pullFromSource();
 
     mutable std::mutex mutex_;
     std::deque<Chunk> chunks_;
@@ -65,4 +83,5 @@ private:
     uint64_t unread_ = 0;
     std::atomic<bool> feedOpen_;
     WaitHook waitHook_;
+    ChunkSource source_;
 };

@@ -115,4 +115,72 @@ TEST(ChunkQueue, ClosingTheFeedEndsAWaitingRead) {
     EXPECT_THROW(queue.read(&byte, 1), NoMoreBytes);
 }
 
+// A queue fed by a source takes each chunk only when it runs empty, and reads
+// what a queue holding all the chunks at once would read.
+TEST(ChunkQueue, ASourceFeedsTheQueueOnDemand) {
+    std::vector<std::vector<uint8_t>> chunks = {sequence(0, 3), {}, sequence(3, 4), sequence(7, 2)};
+    std::size_t handedOver = 0;
+    ChunkQueue queue(false);
+    queue.setChunkSource([&](std::vector<uint8_t>& bytes, uint32_t& timeStamp) {
+        if (handedOver == chunks.size()) return false;
+        timeStamp = uint32_t(10 + handedOver);
+        bytes = chunks[handedOver++];
+        return true;
+    });
+    EXPECT_EQ(handedOver, 0u);
+    EXPECT_TRUE(queue.hasChunk());
+    EXPECT_EQ(handedOver, 1u);
+    EXPECT_EQ(queue.frontTime(), 10u);
+    uint8_t bytes[5];
+    queue.read(bytes, 5);   // over the empty chunk into the third
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 5), sequence(0, 5));
+    EXPECT_EQ(handedOver, 3u);
+    EXPECT_EQ(queue.remaining(), 2u);   // only what was taken so far
+    queue.skip(4);
+    EXPECT_EQ(queue.consumed(), 9u);
+    EXPECT_FALSE(queue.hasChunk());
+    EXPECT_THROW(queue.skip(1), NoMoreBytes);
+}
+
+TEST(ChunkQueue, ClearLetsTheSourceGoWithAllItHolds) {
+    int calls = 0;
+    ChunkQueue queue(false);
+    queue.setChunkSource([&](std::vector<uint8_t>& bytes, uint32_t&) {
+        ++calls;
+        bytes = sequence(0, 2);
+        return true;
+    });
+    EXPECT_TRUE(queue.hasChunk());
+    queue.clear();
+    EXPECT_FALSE(queue.hasChunk());
+    EXPECT_EQ(calls, 1);
+}
+
+struct RestOfChunkCase {
+    const char* name;
+    std::size_t readFirst;    // bytes read before the skip
+    uint64_t consumedAfter;   // by the skip's end
+};
+
+// Passing over the rest of a record: nothing when the read position sits at a
+// record's start (the message ended with its record).
+TEST(ChunkQueue, SkipRestOfChunk) {
+    const RestOfChunkCase cases[] = {
+        {"partly read", 2, 5},
+        {"untouched", 0, 0},
+        {"the first chunk read whole", 5, 5},
+        {"into the second", 7, 9},
+    };
+    for (const RestOfChunkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChunkQueue queue(false);
+        queue.push(sequence(0, 5), 1);
+        queue.push(sequence(5, 4), 2);
+        queue.skip(c.readFirst);
+        queue.skipRestOfChunk();
+        EXPECT_EQ(queue.consumed(), c.consumedAfter);
+        EXPECT_EQ(queue.remaining(), 9 - c.consumedAfter);
+    }
+}
+
 }  // namespace

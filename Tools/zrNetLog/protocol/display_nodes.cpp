@@ -1,12 +1,20 @@
 #include "protocol/display_nodes.h"
 
 #include "capture/debug_channel.h"
+#include "protocol/message_budget.h"
 
 #include <QBrush>
 #include <QFont>
 
 namespace {
 QTreeWidgetItem* gNewestTopNode = nullptr;
+
+QTreeWidgetItem* appendChild(QTreeWidgetItem* parent, const QString& text) {
+    auto* node = new QTreeWidgetItem(QStringList{text});
+    parent->addChild(node);
+    return node;
+}
+
 }  // namespace
 
 QTreeWidgetItem* newestTopNode() { return gNewestTopNode; }
@@ -17,6 +25,8 @@ QString arrowText(int direction) { return direction == 0 ? QStringLiteral("-->")
 
 QTreeWidgetItem* addTopNode(QTreeWidget* tree, const QString& timeText, int direction, const QString& name,
                             const QColor& colour) {
+    startMessageBudget();
+    chargeDisplayNode();
     auto* node = new QTreeWidgetItem(QStringList{timeText + QLatin1Char(' ') + arrowText(direction) +
                                                  QLatin1Char(' ') + name});
     tree->addTopLevelItem(node);
@@ -26,9 +36,8 @@ QTreeWidgetItem* addTopNode(QTreeWidget* tree, const QString& timeText, int dire
 }
 
 QTreeWidgetItem* addNode(QTreeWidgetItem* parent, const QString& text) {
-    auto* node = new QTreeWidgetItem(QStringList{text});
-    parent->addChild(node);
-    return node;
+    chargeDisplayNode();
+    return appendChild(parent, text);
 }
 
 void setBold(QTreeWidgetItem* node) {
@@ -58,7 +67,8 @@ void markMessageBad(QTreeWidgetItem* node) {
 void showMessageError(QTreeWidgetItem* topNode, const QString& text) {
     QString shown = text;
     if (shown.endsWith(QLatin1Char('\n'))) shown.chop(1);
-    setForeground(addNode(topNode, shown), kErrorColour);
+    // Outside the budget: the line must appear also when the budget ended the message.
+    setForeground(appendChild(topNode, shown), kErrorColour);
     markMessageBad(topNode);
 }
 

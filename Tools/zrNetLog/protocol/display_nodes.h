@@ -18,7 +18,8 @@ inline constexpr Qt::GlobalColor kErrorColour = Qt::red;
 QString arrowText(int direction);
 
 // Appends a message's top node, "<time> --> <name>", at the end of the tree's
-// top level, collapsed, in the given colour.
+// top level, collapsed, in the given colour. It starts the message's budget
+// (message_budget.h) and counts as its first node.
 QTreeWidgetItem* addTopNode(QTreeWidget* tree, const QString& timeText, int direction, const QString& name,
                             const QColor& colour);
 
@@ -32,7 +33,8 @@ void forgetNewestTopNode();
 // a decoder (a waiting read processes events).
 void restoreNewestTopNode(QTreeWidgetItem* node);
 
-// Appends a child node with the given text.
+// Appends a child node with the given text; throws MessageOverBudget instead
+// when the message already has all the nodes it may make.
 QTreeWidgetItem* addNode(QTreeWidgetItem* parent, const QString& text);
 
 void setBold(QTreeWidgetItem* node);

@@ -1,6 +1,7 @@
 #include "protocol/message_table.h"
 
 #include "protocol/display_nodes.h"
+#include "protocol/message_budget.h"
 #include "protocol/payload_readers.h"
 
 #include <algorithm>
@@ -22,6 +23,14 @@ bool decodeTableMessage(const ProtocolSpec& protocol, QTreeWidget* tree, const Q
     const MessageSpec* message = findMessage(protocol, direction, identifier);
     if (message == nullptr) return rejectInvalidMessage(tree, timeText, direction, protocol.name, identifier);
     QTreeWidgetItem* top = addTopNode(tree, timeText, direction, QString::fromLatin1(message->name), protocol.colour);
-    addFields(queue, top, message->fields);
+    try {
+        addFields(queue, top, message->fields);
+    } catch (const MessageOverBudget& error) {
+        // The bytes are sound, only too costly to show. The message has no
+        // length of its own, but the client writes one record per message, so
+        // passing over the rest of the record keeps the next message in step.
+        reportMessageError(top, error.what());
+        queue.skipRestOfChunk();
+    }
     return true;
 }

@@ -42,6 +42,8 @@ const MessageSpec* findMessage(const ProtocolSpec& protocol, int direction, uint
 
 // A message decoder for a protocol whose messages are all field lists: reads
 // the uint16 identifier, appends the top node and the fields, and returns
-// true; an unknown identifier is rejected as an invalid message (false).
+// true; an unknown identifier is rejected as an invalid message (false). A
+// message over its budget is shown up to there with the budget's error, and
+// the rest of its record is passed over; it still counts as recognised.
 bool decodeTableMessage(const ProtocolSpec& protocol, QTreeWidget* tree, const QString& timeText, int direction,
                         ChunkQueue& queue);

@@ -81,17 +81,31 @@ inline PayloadBuilder& appendCountedString(PayloadBuilder& out, const std::strin
     return out;
 }
 
-// A stream record holding the content (a creatable): stored as it is, or
-// compressed as the client compresses it, the class id's two bytes kept and the
-// rest deflated with zlib.
-inline PayloadBuilder& appendStreamRecord(PayloadBuilder& out, const std::vector<uint8_t>& content, bool compressed) {
-    if (!compressed || content.size() < 2)
-        return out.u32(uint32_t(content.size())).u8(0).u32(uint32_t(content.size())).bytes(content);
+// A compressed stream record whose full length is declared apart from the
+// content (at least 2 bytes): the class id's two bytes kept, the rest deflated
+// with zlib. Inflation fills the declared length with the content, then zeros.
+inline PayloadBuilder& appendCompressedRecord(PayloadBuilder& out, const std::vector<uint8_t>& content,
+                                              uint32_t fullLength) {
     uLongf deflatedBytes = compressBound(uLong(content.size() - 2));
     std::vector<uint8_t> stored(2 + deflatedBytes);
     stored[0] = content[0];
     stored[1] = content[1];
     compress(stored.data() + 2, &deflatedBytes, content.data() + 2, uLong(content.size() - 2));
     stored.resize(2 + deflatedBytes);
-    return out.u32(uint32_t(content.size())).u8(2).u32(uint32_t(stored.size())).bytes(stored);
+    return out.u32(fullLength).u8(2).u32(uint32_t(stored.size())).bytes(stored);
+}
+
+// A stream record holding the content (a creatable): stored as it is, or
+// compressed as the client compresses it.
+inline PayloadBuilder& appendStreamRecord(PayloadBuilder& out, const std::vector<uint8_t>& content, bool compressed) {
+    if (!compressed || content.size() < 2)
+        return out.u32(uint32_t(content.size())).u8(0).u32(uint32_t(content.size())).bytes(content);
+    return appendCompressedRecord(out, content, uint32_t(content.size()));
+}
+
+// A Game message carrying the object (its class id first) in a propagated
+// buffer whose type is the object's class id.
+inline std::vector<uint8_t> propagatedBufferPayload(const std::vector<uint8_t>& object) {
+    const uint16_t classId = uint16_t(object[0] | object[1] << 8);
+    return PayloadBuilder().u16(2).u32(classId).u32(uint32_t(object.size())).bytes(object).take();
 }

@@ -2,6 +2,7 @@
 
 #include "dump/tree_writer.h"
 #include "protocol/decode_error.h"
+#include "protocol/message_budget.h"
 #include "protocol/payload_readers.h"
 
 DebugCapture::DebugCapture() {
@@ -51,6 +52,7 @@ DecodeResult DecodeHarness::decode(MessageDecoder decoder, int direction, const 
 DecodeResult DecodeHarness::decodeUnder(const std::function<void(QTreeWidgetItem*, ChunkQueue&)>& step,
                                         const std::vector<uint8_t>& bytes) {
     DebugCapture capture;
+    startMessageBudget();   // a step under "root" has no top node to start one
     ChunkQueue queue(false);
     queue.push(bytes, 0);
     DecodeResult result;

@@ -561,11 +561,6 @@ constexpr WeightedNetMessage kNetMessages[] = {
     {relevanceRegions, 2},   {playerPage, 1},
 };
 
-std::vector<uint8_t> propagatedBuffer(const std::vector<uint8_t>& object) {
-    const uint16_t classId = uint16_t(object[0] | object[1] << 8);
-    return PayloadBuilder().u16(2).u32(classId).u32(uint32_t(object.size())).bytes(object).take();
-}
-
 }  // namespace
 
 std::vector<SampleMessage> sampleGameExchange(std::mt19937& random) {
@@ -585,7 +580,7 @@ std::vector<SampleMessage> sampleGameExchange(std::mt19937& random) {
     std::vector<SampleMessage> messages;
     for (uint32_t i = 1 + below(random, 3); i > 0; --i) {
         NetMessage message = pickWeighted(random, kNetMessages).make(random);
-        messages.push_back({message.direction, propagatedBuffer(message.bytes)});
+        messages.push_back({message.direction, propagatedBufferPayload(message.bytes)});
     }
     return messages;
 }

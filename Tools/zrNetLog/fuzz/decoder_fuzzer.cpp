@@ -1,0 +1,33 @@
+// libFuzzer target over one protocol's message decoder (ZR_FUZZ_PROTOCOL: 0
+// GateKeeper, 1 Auth, 2 Game), driven as the window drives it: the input's
+// records are queued with a closed feed and drained into a tree. Any input
+// must decode without crashing or hanging, within each message's budget, and
+// leave nothing queued.
+#include "capture/message_queues.h"
+#include "fuzz/fuzz_support.h"
+#include "testing/fuzz_records.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    initialiseFuzzing();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    MessageQueues queues;
+    for (LogRecord& record : splitFuzzRecords(data, size, ZR_FUZZ_PROTOCOL)) queues.push(std::move(record));
+    QTreeWidget& tree = fuzzTree();
+    // Each message is checked and freed once decoded, as the headless decoder
+    // frees it, so that memory shows what one message costs.
+    const auto checkAndFree = [&tree] {
+        for (int i = 0; i < tree.topLevelItemCount(); ++i) checkNodeBudget(*tree.topLevelItem(i));
+        tree.clear();
+        return true;
+    };
+    if (!queues.drain(&tree, checkAndFree)) fuzzFinding("the drain was turned away");
+    checkAndFree();
+    if (queues.remaining() != 0) fuzzFinding("bytes were left queued after the drain");
+    return 0;
+}

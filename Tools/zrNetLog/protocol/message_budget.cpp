@@ -1,0 +1,44 @@
+#include "protocol/message_budget.h"
+
+#include <string>
+
+namespace {
+
+struct Budget {
+    uint64_t substreamBytes = 0;
+    uint64_t nodes = 0;
+};
+
+// Decoding runs on one thread; a message is decoded from start to end before
+// the next one starts.
+thread_local Budget tBudget;
+
+}  // namespace
+
+void startMessageBudget() { tBudget = Budget{}; }
+
+void chargeSubstreamBytes(uint64_t bytes) {
+    const uint64_t total = tBudget.substreamBytes + bytes;
+    if (total > kMessageSubstreamLimitBytes)
+        throw MessageOverBudget("Substream limit exceeded: this message's substreams would hold " +
+                                std::to_string(total) + " bytes, " +
+                                std::to_string(total - kMessageSubstreamLimitBytes) + " more than the " +
+                                std::to_string(kMessageSubstreamLimitBytes) + " allowed");
+    tBudget.substreamBytes = total;
+}
+
+void chargeDisplayNode() {
+    // Counting on to learn the message's full size would cost what the limit
+    // is there to prevent, so the text says only that it was passed.
+    if (tBudget.nodes >= kMessageNodeLimit)
+        throw MessageOverBudget("Display node limit exceeded: this message would make more than the " +
+                                std::to_string(kMessageNodeLimit) + " nodes allowed");
+    ++tBudget.nodes;
+}
+
+uint64_t messageSubstreamBytes() { return tBudget.substreamBytes; }
+uint64_t messageNodeCount() { return tBudget.nodes; }
+
+SavedMessageBudget::SavedMessageBudget() : substreamBytes_(tBudget.substreamBytes), nodes_(tBudget.nodes) {}
+
+SavedMessageBudget::~SavedMessageBudget() { tBudget = Budget{substreamBytes_, nodes_}; }

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "protocol/decode_error.h"
+
+#include <cstdint>
+
+// What one message may cost, whatever its bytes claim. A field length is
+// already refused above 64 MiB, but a message may hold many such fields, nest
+// them and turn a few bytes into millions of nodes; these limits bound the
+// message as a whole, so that a hostile or broken capture can neither hang
+// the viewer nor exhaust its memory with one message.
+inline constexpr uint64_t kMessageSubstreamLimitBytes = 64ull * 1024 * 1024;   // all substreams together
+inline constexpr uint64_t kMessageNodeLimit = 1000000;                         // its top node included
+
+// Ends the decoding of a message that has passed one of its limits. The text
+// names the limit and says by how much it was passed. Whoever catches it moves
+// the reader to the message's end where that is known, so that the following
+// messages decode in step.
+class MessageOverBudget : public DecodeError {
+public:
+    using DecodeError::DecodeError;
+};
+
+// The budget of the message being decoded on this thread; addTopNode starts a
+// new one for every message.
+void startMessageBudget();
+
+// Charges the bytes of a substream about to be built (inflated or copied),
+// before anything is allocated for it. Throws MessageOverBudget when the
+// message's substreams together would pass kMessageSubstreamLimitBytes; the
+// charge is then not made.
+void chargeSubstreamBytes(uint64_t bytes);
+
+// Charges one display node about to be made. Throws MessageOverBudget when it
+// would be node kMessageNodeLimit + 1 of the message.
+void chargeDisplayNode();
+
+// What the current message has used so far.
+uint64_t messageSubstreamBytes();
+uint64_t messageNodeCount();
+
+// Keeps the current message's budget aside while it lives and puts it back at
+// its end: a read that waits for bytes lets the window process events, and
+// whatever those decode (another queue's messages) has budgets of its own.
+class SavedMessageBudget {
+public:
+    SavedMessageBudget();
+    ~SavedMessageBudget();
+    SavedMessageBudget(const SavedMessageBudget&) = delete;
+    SavedMessageBudget& operator=(const SavedMessageBudget&) = delete;
+
+private:
+    uint64_t substreamBytes_;
+    uint64_t nodes_;
+};
