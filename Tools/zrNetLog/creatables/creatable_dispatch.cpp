@@ -107,6 +107,9 @@ QString skipUnsupported(QTreeWidgetItem* node, ChunkQueue& queue, uint64_t size,
     debugChannel((text + QLatin1Char('\n')).toStdString());
     // A size of 1 cannot even hold the class id; it is as good as unknown.
     if (size >= 2) {
+        // A size read from a hostile or broken capture could otherwise pass
+        // over every record that follows it in a live stream.
+        checkFieldSize(size);
         queue.skip(size - 2);
     } else if (Substream::holds(queue)) {
         queue.clear();

@@ -13,9 +13,20 @@ namespace {
 // Moves the reader to the end of a buffer whose object could not be decoded to
 // its end. A reader already beyond it cannot go back; what follows is then out
 // of step, as with any object that reads more than its buffer holds.
-void skipToBufferEnd(ChunkQueue& queue, uint64_t bufferEnd) {
+// A rest longer than any field may be is refused like such a field: skipping
+// it would take the records behind it along. The reader passes over the rest
+// of the record instead (the client writes one record per message), and the
+// message says why unless the error already shown does.
+void skipToBufferEnd(ChunkQueue& queue, QTreeWidgetItem* topNode, uint32_t bufferBytes, uint64_t bufferEnd,
+                     const std::string& shownError) {
     const uint64_t consumed = queue.consumed();
     if (consumed >= bufferEnd) return;
+    if (bufferEnd - consumed > kLargestFieldBytes) {
+        const std::string tooLarge = fieldTooLargeText(bufferBytes);
+        if (shownError != tooLarge) reportMessageError(topNode, tooLarge);
+        queue.skipRestOfChunk();
+        return;
+    }
     try {
         queue.skip(bufferEnd - consumed);
     } catch (const NoMoreBytes&) {
@@ -34,10 +45,10 @@ void fieldPropagatedBuffer(ChunkQueue& queue, QTreeWidgetItem* topNode, const ch
     try {
         decodeCreatable(objectNode, queue, bufferBytes);
     } catch (const UnskippableCreatable&) {
-        skipToBufferEnd(queue, bufferEnd);   // the object is shown in red already
+        skipToBufferEnd(queue, topNode, bufferBytes, bufferEnd, {});   // the object is shown in red already
     } catch (const DecodeError& error) {
         reportMessageError(topNode, error.what());
-        skipToBufferEnd(queue, bufferEnd);
+        skipToBufferEnd(queue, topNode, bufferBytes, bufferEnd, error.what());
     }
 }
 

@@ -142,6 +142,48 @@ TEST(GameDecoder, UnsupportedObjectWithoutSizeKeepsTheFollowingMessages) {
     }
 }
 
+// A buffer length beyond the largest field is refused like such a field when
+// the buffer has to be skipped: skipping it would swallow the records behind
+// it on a live stream. The rest of its record is passed over, and the next
+// record decodes in step.
+TEST(GameDecoder, OverlongBufferIsNotSkipped) {
+    PayloadBuilder deep;
+    for (int i = 0; i < 70; ++i) deep.u16(0x370);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> object;
+        std::string lines;
+        std::string debug;
+    };
+    std::string deepLines = "  zrAvTaskBrain\n";
+    for (int depth = 2; depth <= 64; ++depth) deepLines += std::string(std::size_t(depth) * 2, ' ') + "Brain: zrAvTaskBrain\n";
+    const Case cases[] = {
+        {"an object without a decoder", PayloadBuilder().u16(0x201).zeros(6),
+         "  zrNodeRefMsg [fg=#ff0000 bold]\n"
+         "    Unsupported creatable (0201) [fg=#ff0000 bold]\n"
+         "  Field too large (4294967295 bytes) [fg=#ff0000]\n",
+         "Unsupported creatable (0201)\n[addNodes]\nField too large (4294967295 bytes)\n"},
+        {"an object whose decoding fails", deep,
+         deepLines + "  Creatable nesting too deep [fg=#ff0000]\n  Field too large (4294967295 bytes) [fg=#ff0000]\n",
+         "[addNodes]\nCreatable nesting too deep\n[addNodes]\nField too large (4294967295 bytes)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint16_t classId = uint16_t(c.object[0] | c.object[1] << 8);
+        std::string debug;
+        const std::string tree = drainGame(
+            {{0, PayloadBuilder().u16(2).u32(classId).u32(0xFFFFFFFF).bytes(c.object).u16(0).u32(77)},
+             {0, PayloadBuilder().u16(0).u32(250)}},
+            &debug);
+        EXPECT_EQ(tree, "00000.001 --> Cli2Game_PropagateBuffer [fg=#ff0000 bold]\n"
+                        "  Type: " + QString::number(classId, 16).rightJustified(4, '0').toStdString() + "\n" +
+                            c.lines +
+                            "00000.002 --> Cli2Game_PingRequest [fg=#008000]\n"
+                            "  Ping Time: 250 ms\n");
+        EXPECT_EQ(debug, c.debug);
+    }
+}
+
 // A capture that ends inside a propagated buffer ends that message once, with
 // the foundation's text, and nothing is left queued.
 TEST(GameDecoder, BufferCutShortByTheEndOfTheLog) {

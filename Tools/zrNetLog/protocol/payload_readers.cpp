@@ -68,9 +68,12 @@ double readDouble(ChunkQueue& queue) {
     return value;
 }
 
+std::string fieldTooLargeText(uint64_t byteCount) {
+    return QStringLiteral("Field too large (%1 bytes)").arg(byteCount).toStdString();
+}
+
 void checkFieldSize(uint64_t byteCount) {
-    if (byteCount > kLargestFieldBytes)
-        throw DecodeError(QStringLiteral("Field too large (%1 bytes)").arg(byteCount).toStdString());
+    if (byteCount > kLargestFieldBytes) throw DecodeError(fieldTooLargeText(byteCount));
 }
 
 

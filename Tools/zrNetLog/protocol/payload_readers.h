@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <string>
 
 // Readers of the wire field types. All integers are little-endian. Each reads
 // exactly its type's bytes from the queue (waiting or throwing NoMoreBytes as
@@ -30,6 +31,7 @@ inline constexpr uint64_t kLargestFieldBytes = 64ull * 1024 * 1024;
 // Throws that DecodeError when a field's declared byteCount is larger than
 // kLargestFieldBytes; fields that are skipped check their size with it too.
 void checkFieldSize(uint64_t byteCount);
+std::string fieldTooLargeText(uint64_t byteCount);
 
 // uint16 unit count, then that many UTF-16LE units.
 QString readNetString(ChunkQueue& queue);
