@@ -52,6 +52,10 @@ public:
     // Connects to the capture pipe; nullptr with the system's error text when
     // no viewer is listening.
     static std::unique_ptr<CaptureClient> connect(std::string& errorText);
+    // For stand-in clients started by the viewer: the viewer listens before it
+    // starts them, but give it five seconds. nullptr after a message on
+    // standard error that starts with programName.
+    static std::unique_ptr<CaptureClient> connectPatiently(const char* programName);
     ~CaptureClient();
 
     bool write(const void* bytes, std::size_t byteCount);

@@ -33,6 +33,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -260,6 +261,19 @@ protected:
         const auto found = window.tree()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
         return found.isEmpty() ? nullptr : found.first();
     }
+    // Runs each case: its current node and search text set, then search.
+    template <std::size_t N>
+    void expectSearches(const SearchCase (&cases)[N], const std::function<void(QLineEdit*)>& search) {
+        QLineEdit* searchText = window.findChildren<QLineEdit*>().first();
+        for (const SearchCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            window.tree()->setCurrentItem(*c.current ? find(c.current) : nullptr);
+            searchText->setText(c.searchText);
+            search(searchText);
+            ASSERT_NE(window.tree()->currentItem(), nullptr);
+            EXPECT_EQ(window.tree()->currentItem()->text(0), c.expected);
+        }
+    }
     zrNetLogGUI window;
 };
 
@@ -274,15 +288,7 @@ TEST_F(Search, WalksPreOrderWrappingAroundFromTheNodeAfterTheCurrentOne) {
         {"wraps into earlier descendants", "last", "deep", "deep PING"},
         {"start node is not tested", "deep PING", "deep", "deep PING"},
     };
-    QLineEdit* searchText = window.findChildren<QLineEdit*>().first();
-    for (const SearchCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        window.tree()->setCurrentItem(*c.current ? find(c.current) : nullptr);
-        searchText->setText(c.searchText);
-        window.onSearch();
-        ASSERT_NE(window.tree()->currentItem(), nullptr);
-        EXPECT_EQ(window.tree()->currentItem()->text(0), c.expected);
-    }
+    expectSearches(cases, [&](QLineEdit*) { window.onSearch(); });
 }
 
 TEST_F(Search, NoMatchKeepsTheCurrentNode) {
@@ -619,16 +625,9 @@ TEST_F(Search, ShiftReturnSearchesBackwardsWrappingAround) {
         {"skips later nodes backwards", "c", "deep", "deep PING"},
         {"start node is not tested", "deep PING", "deep", "deep PING"},
     };
-    QLineEdit* searchText = window.findChildren<QLineEdit*>().first();
-    for (const SearchCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        window.tree()->setCurrentItem(*c.current ? find(c.current) : nullptr);
-        searchText->setText(c.searchText);
-        pressKey(searchText, Qt::Key_Return, Qt::ShiftModifier);
-        ASSERT_NE(window.tree()->currentItem(), nullptr);
-        EXPECT_EQ(window.tree()->currentItem()->text(0), c.expected);
-    }
+    expectSearches(cases, [](QLineEdit* searchText) { pressKey(searchText, Qt::Key_Return, Qt::ShiftModifier); });
     // Return alone searches forwards, Shift with the keypad's Enter backwards.
+    QLineEdit* searchText = window.findChildren<QLineEdit*>().first();
     window.tree()->setCurrentItem(find("a"));
     searchText->setText("");
     QTest::keyClick(searchText, Qt::Key_Return);

@@ -17,27 +17,11 @@
 #include <thread>
 #include <vector>
 
-namespace {
-
-// The viewer starts its capture before the client, but give it a moment.
-std::unique_ptr<CaptureClient> connectWithRetries() {
-    std::string error;
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        if (auto client = CaptureClient::connect(error)) return client;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    std::fprintf(stderr, "zrNetLogDemoClient: cannot connect to %s: %s\n", capturePipeLocation().c_str(),
-                 error.c_str());
-    return nullptr;
-}
-
-}  // namespace
-
 int main() {
     const char* delayText = std::getenv("ZR_DEMO_DELAY_MS");
     const auto delay = std::chrono::milliseconds(delayText ? std::atoi(delayText) : 20);
 
-    std::unique_ptr<CaptureClient> client = connectWithRetries();
+    std::unique_ptr<CaptureClient> client = CaptureClient::connectPatiently("zrNetLogDemoClient");
     if (!client) return 1;
 
     for (int protocolIndex = 0; protocolIndex < kProtocolCount; ++protocolIndex) {

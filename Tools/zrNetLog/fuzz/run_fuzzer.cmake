@@ -9,13 +9,5 @@ if(NOT code EQUAL 0)
 endif()
 # A message at the full node budget takes tens of seconds under the
 # sanitizers, hence the long time-out for one input.
-execute_process(
-  COMMAND ${FUZZER} -max_total_time=${SECONDS} -timeout=300 -rss_limit_mb=4096 -max_len=8192 -seed=1
-          -artifact_prefix=${WORK}/ ${WORK}/found ${WORK}/seeds
-  WORKING_DIRECTORY ${WORK}
-  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT code EQUAL 0)
-  message(FATAL_ERROR "the fuzzer found a failure (exit ${code}):\n${err}")
-endif()
-string(REGEX MATCH "Done [0-9]+ runs in [0-9]+ second" done "${err}")
-message(STATUS "${done}")
+include(${CMAKE_CURRENT_LIST_DIR}/../../../cmake/ZrRunLibFuzzer.cmake)
+zr_run_libfuzzer(${FUZZER} ${WORK} ${SECONDS} 300 4096)

@@ -121,6 +121,34 @@ std::string drainGame(const std::vector<std::pair<int, std::vector<uint8_t>>>& r
     return describeTree(tree);
 }
 
+// A propagated buffer of the given length holding object, with a ping of 77 ms
+// after it in the same record, then a record with a ping of 250 ms.
+std::string drainBufferThenPings(int direction, uint32_t bufferBytes, const std::vector<uint8_t>& object,
+                                 std::string* debug) {
+    const uint16_t classId = uint16_t(object[0] | object[1] << 8);
+    return drainGame({{direction, PayloadBuilder().u16(2).u32(classId).u32(bufferBytes).bytes(object).u16(0).u32(77)},
+                      {direction, PayloadBuilder().u16(0).u32(250)}},
+                     debug);
+}
+
+std::string bufferTypeLine(const std::vector<uint8_t>& object) {
+    return "  Type: " + QString::number(object[0] | object[1] << 8, 16).rightJustified(4, '0').toStdString() + "\n";
+}
+
+// Brains nested in brains, deeper than decoding allows, and the lines that
+// show them down to the deepest level decoded.
+std::vector<uint8_t> tooDeeplyNestedBrains() {
+    PayloadBuilder deep;
+    for (int i = 0; i < 70; ++i) deep.u16(0x370);
+    deep.u16(0x8000);
+    return deep;
+}
+std::string nestedBrainLines() {
+    std::string lines = "  zrAvTaskBrain\n";
+    for (int depth = 2; depth <= 64; ++depth) lines += std::string(std::size_t(depth) * 2, ' ') + "Brain: zrAvTaskBrain\n";
+    return lines;
+}
+
 // An unsupported object whose buffer gives it no usable size (0 or 1) cannot be
 // skipped by its size, and emptying the message queue would lose the messages
 // after it: the message ends there, and the next one decodes in step.
@@ -147,37 +175,27 @@ TEST(GameDecoder, UnsupportedObjectWithoutSizeKeepsTheFollowingMessages) {
 // it on a live stream. The rest of its record is passed over, and the next
 // record decodes in step.
 TEST(GameDecoder, OverlongBufferIsNotSkipped) {
-    PayloadBuilder deep;
-    for (int i = 0; i < 70; ++i) deep.u16(0x370);
     struct Case {
         const char* name;
         std::vector<uint8_t> object;
         std::string lines;
         std::string debug;
     };
-    std::string deepLines = "  zrAvTaskBrain\n";
-    for (int depth = 2; depth <= 64; ++depth) deepLines += std::string(std::size_t(depth) * 2, ' ') + "Brain: zrAvTaskBrain\n";
     const Case cases[] = {
         {"an object without a decoder", PayloadBuilder().u16(0x201).zeros(6),
          "  zrNodeRefMsg [fg=#ff0000 bold]\n"
          "    Unsupported creatable (0201) [fg=#ff0000 bold]\n"
          "  Field too large (4294967295 bytes) [fg=#ff0000]\n",
          "Unsupported creatable (0201)\n[addNodes]\nField too large (4294967295 bytes)\n"},
-        {"an object whose decoding fails", deep,
-         deepLines + "  Creatable nesting too deep [fg=#ff0000]\n  Field too large (4294967295 bytes) [fg=#ff0000]\n",
+        {"an object whose decoding fails", tooDeeplyNestedBrains(),
+         nestedBrainLines() + "  Creatable nesting too deep [fg=#ff0000]\n  Field too large (4294967295 bytes) [fg=#ff0000]\n",
          "[addNodes]\nCreatable nesting too deep\n[addNodes]\nField too large (4294967295 bytes)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const uint16_t classId = uint16_t(c.object[0] | c.object[1] << 8);
         std::string debug;
-        const std::string tree = drainGame(
-            {{0, PayloadBuilder().u16(2).u32(classId).u32(0xFFFFFFFF).bytes(c.object).u16(0).u32(77)},
-             {0, PayloadBuilder().u16(0).u32(250)}},
-            &debug);
-        EXPECT_EQ(tree, "00000.001 --> Cli2Game_PropagateBuffer [fg=#ff0000 bold]\n"
-                        "  Type: " + QString::number(classId, 16).rightJustified(4, '0').toStdString() + "\n" +
-                            c.lines +
+        const std::string tree = drainBufferThenPings(0, 0xFFFFFFFF, c.object, &debug);
+        EXPECT_EQ(tree, "00000.001 --> Cli2Game_PropagateBuffer [fg=#ff0000 bold]\n" + bufferTypeLine(c.object) + c.lines +
                             "00000.002 --> Cli2Game_PingRequest [fg=#008000]\n"
                             "  Ping Time: 250 ms\n");
         EXPECT_EQ(debug, c.debug);
@@ -237,12 +255,6 @@ TEST(GameDecoder, ErrorsInsideABufferKeepTheNextMessageInStep) {
     PayloadBuilder nestedUnsupported = messageStartForGame(0x298);
     nestedUnsupported.u8(1).u16(0x201).zeros(6);
 
-    PayloadBuilder deep;
-    for (int i = 0; i < 70; ++i) deep.u16(0x370);
-    deep.u16(0x8000);
-    std::string deepLines = "  zrAvTaskBrain\n";
-    for (int depth = 2; depth <= 64; ++depth) deepLines += std::string(std::size_t(depth) * 2, ' ') + "Brain: zrAvTaskBrain\n";
-
     const std::string netHeader = "    <zrNetMessage>\n      Contents: 0x00000000\n";
     const std::string header =
         "<zrMessage>\n  Sender: (NULL)\n  Receivers\n  Timestamp: 0\n  Bcast Flags: 0x00000000\n";
@@ -266,20 +278,14 @@ TEST(GameDecoder, ErrorsInsideABufferKeepTheNextMessageInStep) {
          "  zrAvTaskMsg [fg=#ff0000 bold]\n" + indented(header, 2) +
              "    Task: zrNodeRefMsg [fg=#ff0000 bold]\n      Unsupported creatable (0201) [fg=#ff0000 bold]\n",
          "Unsupported creatable (0201)\n"},
-        {"nesting too deep", deep, deepLines + "  Creatable nesting too deep [fg=#ff0000]\n",
+        {"nesting too deep", tooDeeplyNestedBrains(), nestedBrainLines() + "  Creatable nesting too deep [fg=#ff0000]\n",
          "[addNodes]\nCreatable nesting too deep\n"},
     };
     for (const BufferErrorCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const uint16_t classId = uint16_t(c.object[0] | c.object[1] << 8);
         std::string debug;
-        const std::string tree =
-            drainGame({{1, PayloadBuilder().u16(2).u32(classId).u32(uint32_t(c.object.size())).bytes(c.object)
-                               .u16(0).u32(77)},
-                       {1, PayloadBuilder().u16(0).u32(250)}},
-                      &debug);
-        EXPECT_EQ(tree, "00000.001 <-- Game2Cli_PropagateBuffer [fg=#ff0000 bold]\n"
-                        "  Type: " + QString::number(classId, 16).rightJustified(4, '0').toStdString() + "\n" +
+        const std::string tree = drainBufferThenPings(1, uint32_t(c.object.size()), c.object, &debug);
+        EXPECT_EQ(tree, "00000.001 <-- Game2Cli_PropagateBuffer [fg=#ff0000 bold]\n" + bufferTypeLine(c.object) +
                             c.objectLines +
                             "00000.001 <-- Game2Cli_PingReply [fg=#008000]\n"
                             "  Ping Time: 77 ms\n"

@@ -16,17 +16,6 @@
 
 namespace {
 
-std::unique_ptr<CaptureClient> connectWithRetries() {
-    std::string error;
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        if (auto client = CaptureClient::connect(error)) return client;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    std::fprintf(stderr, "zrNetLogFloodClient: cannot connect to %s: %s\n", capturePipeLocation().c_str(),
-                 error.c_str());
-    return nullptr;
-}
-
 void putUInt32(std::vector<uint8_t>& out, uint32_t value) {
     for (int i = 0; i < 4; ++i) out.push_back(uint8_t(value >> (8 * i)));
 }
@@ -36,7 +25,7 @@ void putUInt32(std::vector<uint8_t>& out, uint32_t value) {
 int main() {
     const char* countText = std::getenv("ZR_FLOOD_RECORDS");
     const uint32_t records = countText ? uint32_t(std::strtoul(countText, nullptr, 10)) : 1000000u;
-    std::unique_ptr<CaptureClient> client = connectWithRetries();
+    std::unique_ptr<CaptureClient> client = CaptureClient::connectPatiently("zrNetLogFloodClient");
     if (!client) return 1;
 
     // Records go out in batches of a few hundred kilobytes, as a busy client's
