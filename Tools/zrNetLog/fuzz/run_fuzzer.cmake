@@ -7,7 +7,7 @@ execute_process(COMMAND ${SEEDS_TOOL} ${KIND} ${WORK}/seeds RESULT_VARIABLE code
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "the seeds could not be written (exit ${code}):\n${err}")
 endif()
-# A message at the full node budget takes tens of seconds under the
-# sanitizers, hence the long time-out for one input.
+# A message at its node limit takes seconds under the sanitizers, and a
+# loaded machine stretches that: hence the long time-out for one input.
 include(${CMAKE_CURRENT_LIST_DIR}/../../../cmake/ZrRunLibFuzzer.cmake)
 zr_run_libfuzzer(${FUZZER} ${WORK} ${SECONDS} 300 4096)

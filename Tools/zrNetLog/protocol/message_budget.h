@@ -10,7 +10,13 @@
 // message as a whole, so that a hostile or broken capture can neither hang
 // the viewer nor exhaust its memory with one message.
 inline constexpr uint64_t kMessageSubstreamLimitBytes = 64ull * 1024 * 1024;   // all substreams together
-inline constexpr uint64_t kMessageNodeLimit = 1000000;                         // its top node included
+// The fuzz targets build with a smaller node limit: at the full one, every
+// input that reaches it costs seconds under the sanitizers, and the runs would
+// spend their time building nodes instead of trying inputs.
+#ifndef ZR_MESSAGE_NODE_LIMIT
+#define ZR_MESSAGE_NODE_LIMIT 1000000
+#endif
+inline constexpr uint64_t kMessageNodeLimit = ZR_MESSAGE_NODE_LIMIT;           // its top node included
 
 // Ends the decoding of a message that has passed one of its limits. The text
 // names the limit and says by how much it was passed. Whoever catches it moves
