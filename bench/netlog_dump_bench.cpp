@@ -110,12 +110,15 @@ void BM_DenseRelevanceRegions(benchmark::State& state) {
 }
 // 400,000 unsupported notify events made by an inflation's zeros.
 void BM_NotifyEventFlood(benchmark::State& state) { decodeCostlyMessage(state, 2, notifyEventFloodPayload(400000)); }
+// 60 million null receivers made by an inflation's zeros: the node limit ends the message.
+void BM_NullReceiverFlood(benchmark::State& state) { decodeCostlyMessage(state, 2, nullReceiverFloodPayload(60000000)); }
 // 1.2 million node ids in one Auth message.
 void BM_LongNodeList(benchmark::State& state) { decodeCostlyMessage(state, 1, longNodeListPayload(1200000)); }
 BENCHMARK(BM_NestedGameMessages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SdlBlobOf64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_DenseRelevanceRegions)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_NotifyEventFlood)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_NullReceiverFlood)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_LongNodeList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

@@ -192,14 +192,16 @@ TEST(MessageBudget, NodesOfAMessageHaveALimit) {
     };
     // A few nodes above the bit vector, the list or the events, then more
     // nodes than the rest of the budget: each passes the limit by its last ones.
-    // The flood of events is what the creatable fuzzer found: 148 bytes that
-    // made a million nodes within a few seconds.
+    // The floods of events and of receivers are what the creatable and game
+    // fuzzers found: 148 and 161 bytes that made a million nodes within a few
+    // seconds (the receivers, before the budget, over two minutes and 13 GB).
     const NodeCase cases[] = {
         {"relevance regions of set bits", 2, denseRelevanceRegionsPayload(31250), kPingReply, kPingReplyLines},
         {"a long list of node ids", 1, longNodeListPayload(1000000), PayloadBuilder().u16(3).u32(77),
          "00000.002 <-- Auth2Cli_ClientRegisterReply [fg=#0000ff]\n  Challenge: 77\n"},
         {"a flood of unsupported notify events", 2, notifyEventFloodPayload(400000), kPingReply, kPingReplyLines,
          "Unsupported proEventData type (0)"},
+        {"a flood of null receivers", 2, nullReceiverFloodPayload(60000000), kPingReply, kPingReplyLines},
     };
     for (const NodeCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -49,6 +49,13 @@ std::vector<uint8_t> notifyEventFloodPayload(uint32_t events) {
     return propagatedBufferPayload(gameMessageObject(notify.data(), fullLength));
 }
 
+std::vector<uint8_t> nullReceiverFloodPayload(uint32_t receivers) {
+    PayloadBuilder header;
+    header.u16(kNotifyClass).u8(0).u32(receivers);   // no sender, then the count
+    const uint32_t fullLength = uint32_t(header.size()) + receivers + 16;   // and a zero time stamp and flags
+    return propagatedBufferPayload(gameMessageObject(header.data(), fullLength));
+}
+
 std::vector<uint8_t> longNodeListPayload(uint32_t count) {
     PayloadBuilder out;
     out.u16(31).u32(1).u32(0).u32(count);

@@ -25,5 +25,10 @@ std::vector<uint8_t> denseRelevanceRegionsPayload(uint32_t words);
 // each an unsupported event of type 0, three nodes and a debug line apiece.
 std::vector<uint8_t> notifyEventFloodPayload(uint32_t events);
 
+// A propagated game message carrying, compressed, a message whose header
+// announces `receivers` receivers and leaves them to the zeros of its
+// inflation: a null receiver of one byte and one node apiece.
+std::vector<uint8_t> nullReceiverFloodPayload(uint32_t receivers);
+
 // An Auth2Cli_VaultNodeFindReply listing `count` node ids: one node per id.
 std::vector<uint8_t> longNodeListPayload(uint32_t count);

@@ -36,6 +36,7 @@ const HostileLog kHostileLogs[] = {
     {"relevance-regions.log", kGame, [] { return denseRelevanceRegionsPayload(65536); }},
     // A notify message of 400,000 events that its inflation's zeros make.
     {"notify-events.log", kGame, [] { return notifyEventFloodPayload(400000); }},
+    {"null-receivers.log", kGame, [] { return nullReceiverFloodPayload(60000000); }},
     // A list of 1.2 million node ids.
     {"node-list.log", kAuth, [] { return longNodeListPayload(1200000); }},
 };
