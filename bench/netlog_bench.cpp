@@ -7,8 +7,8 @@
 // the display of QT_QPA_PLATFORM=xcb).
 
 #include "capture/log_file.h"
-#include "capture/message_queues.h"
-#include "capture/zrnetlog_gui.h"
+#include "game/message_queues.h"
+#include "window/zrnetlog_gui.h"
 #include "testing/sample_traffic.h"
 
 #include "capture/pipe_thread.h"
@@ -96,12 +96,12 @@ void decodeProtocol(benchmark::State& state, int protocolIndex) {
     for (const LogRecord& record : records) payloadBytes += record.payload.size();
     for (auto _ : state) {
         state.PauseTiming();
-        auto tree = std::make_unique<QTreeWidget>();
+        auto tree = std::make_unique<DisplayTree>();
         MessageQueues queues;
         for (const LogRecord& record : records) queues.push(record);
         state.ResumeTiming();
-        queues.drain(tree.get());
-        benchmark::DoNotOptimize(tree->topLevelItemCount());
+        queues.drain(*tree);
+        benchmark::DoNotOptimize(tree->topCount());
         state.PauseTiming();
         tree.reset();
         state.ResumeTiming();

@@ -2,8 +2,8 @@
 // the decoders under the message budget.
 //   bench_netlog_dump [--benchmark_filter=...]   (ZR_BENCH_LOG_MB sets the log size, 50 by default)
 
-#include "capture/debug_channel.h"
-#include "capture/message_queues.h"
+#include "diagnostics/debug_channel.h"
+#include "game/message_queues.h"
 #include "dump/log_dump.h"
 #include "testing/hostile_messages.h"
 #include "testing/sample_traffic.h"
@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QIODevice>
-#include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -88,11 +87,11 @@ BENCHMARK(BM_DumpGameLog)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 // One costly message drained into a tree, as the window decodes it, and freed.
 void decodeCostlyMessage(benchmark::State& state, int protocolIndex, const std::vector<uint8_t>& payload) {
     for (auto _ : state) {
-        QTreeWidget tree;
+        DisplayTree tree;
         MessageQueues queues;
         queues.push({protocolIndex, 1, 0, payload});
-        queues.drain(&tree);
-        benchmark::DoNotOptimize(tree.topLevelItemCount());
+        queues.drain(tree);
+        benchmark::DoNotOptimize(tree.topCount());
     }
     state.counters["message_bytes"] = double(payload.size());
 }

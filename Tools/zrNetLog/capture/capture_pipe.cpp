@@ -1,6 +1,6 @@
 #include "capture/capture_pipe.h"
 
-#include "capture/debug_channel.h"
+#include "diagnostics/debug_channel.h"
 #include "capture/net_log_header.h"
 
 #include <chrono>

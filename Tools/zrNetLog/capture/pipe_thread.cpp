@@ -2,7 +2,7 @@
 
 #include "capture/capture_files.h"
 #include "capture/capture_pipe.h"
-#include "capture/message_queues.h"
+#include "game/message_queues.h"
 #include "capture/record_loop.h"
 
 PipeThread::PipeThread(QObject* parent, MessageQueues& queues)

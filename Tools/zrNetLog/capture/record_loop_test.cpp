@@ -1,6 +1,6 @@
 #include "capture/record_loop.h"
 
-#include "capture/debug_channel.h"
+#include "diagnostics/debug_channel.h"
 
 #include <gtest/gtest.h>
 

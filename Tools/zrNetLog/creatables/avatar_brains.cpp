@@ -42,11 +42,11 @@ constexpr FieldSpec kStageStateFields[] = {
 };
 
 // Each stage is a creatable followed by its state, both under the stage's node.
-void fieldStages(ChunkQueue& queue, QTreeWidgetItem* parent, const char* heading) {
-    QTreeWidgetItem* stages = addNode(parent, QString::fromLatin1(heading));
+void fieldStages(ChunkQueue& queue, DisplayNode* parent, const char* heading) {
+    DisplayNode* stages = addNode(parent, QString::fromLatin1(heading));
     const uint32_t count = readUInt32(queue);
     for (uint32_t i = 0; i < count; ++i) {
-        QTreeWidgetItem* stage = decodeNestedCreatable(stages, queue, 0, [i](const QString& name) {
+        DisplayNode* stage = decodeNestedCreatable(stages, queue, 0, [i](const QString& name) {
             return fillText("Stage %1: %2", QString::number(i), name);
         });
         addFields(queue, stage, kStageStateFields);
@@ -111,10 +111,10 @@ constexpr FieldSpec kAvTaskBrainFields[] = {
 
 }  // namespace
 
-void decodeArmatureBrain(QTreeWidgetItem* node, ChunkQueue& queue) { addFields(queue, node, kArmatureBrainFields); }
-void decodeAvBrainHuman(QTreeWidgetItem* node, ChunkQueue& queue) { addFields(queue, node, kAvBrainHumanFields); }
-void decodeAvBrainGeneric(QTreeWidgetItem* node, ChunkQueue& queue) { addFields(queue, node, kAvBrainGenericFields); }
-void decodeAnimStage(QTreeWidgetItem* node, ChunkQueue& queue) { addFields(queue, node, kAnimStageFields); }
-void decodeAvAnimTask(QTreeWidgetItem* node, ChunkQueue& queue) { addFields(queue, node, kAvAnimTaskFields); }
-void decodeAnimMarkerTask(QTreeWidgetItem* node, ChunkQueue& queue) { addFields(queue, node, kAnimMarkerTaskFields); }
-void decodeAvTaskBrain(QTreeWidgetItem* node, ChunkQueue& queue) { addFields(queue, node, kAvTaskBrainFields); }
+void decodeArmatureBrain(DisplayNode* node, ChunkQueue& queue) { addFields(queue, node, kArmatureBrainFields); }
+void decodeAvBrainHuman(DisplayNode* node, ChunkQueue& queue) { addFields(queue, node, kAvBrainHumanFields); }
+void decodeAvBrainGeneric(DisplayNode* node, ChunkQueue& queue) { addFields(queue, node, kAvBrainGenericFields); }
+void decodeAnimStage(DisplayNode* node, ChunkQueue& queue) { addFields(queue, node, kAnimStageFields); }
+void decodeAvAnimTask(DisplayNode* node, ChunkQueue& queue) { addFields(queue, node, kAvAnimTaskFields); }
+void decodeAnimMarkerTask(DisplayNode* node, ChunkQueue& queue) { addFields(queue, node, kAnimMarkerTaskFields); }
+void decodeAvTaskBrain(DisplayNode* node, ChunkQueue& queue) { addFields(queue, node, kAvTaskBrainFields); }

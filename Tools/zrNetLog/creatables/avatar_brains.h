@@ -1,19 +1,20 @@
 #pragma once
 
+#include "protocol/display_nodes.h"
+
 // Avatar brains and tasks.
 
 #include "protocol/chunk_queue.h"
 
-#include <QTreeWidgetItem>
 
 // The fields common to all brains, shown under the given node (a
 // "<zrArmatureBrain>" heading).
-void decodeArmatureBrain(QTreeWidgetItem* node, ChunkQueue& queue);
+void decodeArmatureBrain(DisplayNode* node, ChunkQueue& queue);
 
-void decodeAvBrainHuman(QTreeWidgetItem* node, ChunkQueue& queue);
-void decodeAvBrainGeneric(QTreeWidgetItem* node, ChunkQueue& queue);
-void decodeAnimStage(QTreeWidgetItem* node, ChunkQueue& queue);
-void decodeAvAnimTask(QTreeWidgetItem* node, ChunkQueue& queue);
+void decodeAvBrainHuman(DisplayNode* node, ChunkQueue& queue);
+void decodeAvBrainGeneric(DisplayNode* node, ChunkQueue& queue);
+void decodeAnimStage(DisplayNode* node, ChunkQueue& queue);
+void decodeAvAnimTask(DisplayNode* node, ChunkQueue& queue);
 // Class 0x488, which the class-name table does not name: an animation and a marker.
-void decodeAnimMarkerTask(QTreeWidgetItem* node, ChunkQueue& queue);
-void decodeAvTaskBrain(QTreeWidgetItem* node, ChunkQueue& queue);
+void decodeAnimMarkerTask(DisplayNode* node, ChunkQueue& queue);
+void decodeAvTaskBrain(DisplayNode* node, ChunkQueue& queue);

@@ -1,4 +1,5 @@
 #include "creatables/avatar_brains.h"
+#include "protocol/display_nodes.h"
 
 #include "testing/creatable_cases.h"
 
@@ -133,7 +134,7 @@ TEST(AvatarBrains, NestingDeeperThan64LevelsEndsTheMessage) {
         tree += std::string(63 * 2, ' ') + (levels == 64 ? "Brain: (NULL)\n" : "Brain: zrAvTaskBrain\n");
         DecodeHarness harness;
         const DecodeResult result = harness.decodeUnder(
-            [](QTreeWidgetItem* root, ChunkQueue& queue) { decodeCreatable(root, queue, 0); }, bytes);
+            [](DisplayNode* root, ChunkQueue& queue) { decodeCreatable(root, queue, 0); }, bytes);
         EXPECT_EQ(result.tree, tree);
         EXPECT_EQ(result.error, levels == 64 ? "" : "Creatable nesting too deep");
         EXPECT_EQ(result.consumed, levels == 64 ? bytes.size() : bytes.size() - 2);

@@ -1,4 +1,5 @@
 #include "creatables/avatar_messages.h"
+#include "protocol/display_nodes.h"
 
 #include "creatables/creatable_dispatch.h"
 #include "creatables/creatable_fields.h"
@@ -60,11 +61,11 @@ constexpr FieldSpec kLoadAvatarMsgFields[] = {
 
 }  // namespace
 
-void decodeAvTaskMsg(QTreeWidgetItem* node, ChunkQueue& queue) { addFields(queue, node, kAvTaskMsgFields); }
-void decodeAvatarInputStateMsg(QTreeWidgetItem* node, ChunkQueue& queue) {
+void decodeAvTaskMsg(DisplayNode* node, ChunkQueue& queue) { addFields(queue, node, kAvTaskMsgFields); }
+void decodeAvatarInputStateMsg(DisplayNode* node, ChunkQueue& queue) {
     addFields(queue, node, kAvatarInputStateMsgFields);
 }
-void decodeAvBrainGenericMsg(QTreeWidgetItem* node, ChunkQueue& queue) {
+void decodeAvBrainGenericMsg(DisplayNode* node, ChunkQueue& queue) {
     addFields(queue, node, kAvBrainGenericMsgFields);
 }
-void decodeLoadAvatarMsg(QTreeWidgetItem* node, ChunkQueue& queue) { addFields(queue, node, kLoadAvatarMsgFields); }
+void decodeLoadAvatarMsg(DisplayNode* node, ChunkQueue& queue) { addFields(queue, node, kLoadAvatarMsgFields); }

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "protocol/display_nodes.h"
+
 // Messages that drive avatars: tasks, input state, generic-brain commands and
 // the loading of avatar clones.
 
 #include "protocol/chunk_queue.h"
 
-#include <QTreeWidgetItem>
 
-void decodeAvTaskMsg(QTreeWidgetItem* node, ChunkQueue& queue);
-void decodeAvatarInputStateMsg(QTreeWidgetItem* node, ChunkQueue& queue);
-void decodeAvBrainGenericMsg(QTreeWidgetItem* node, ChunkQueue& queue);
-void decodeLoadAvatarMsg(QTreeWidgetItem* node, ChunkQueue& queue);
+void decodeAvTaskMsg(DisplayNode* node, ChunkQueue& queue);
+void decodeAvatarInputStateMsg(DisplayNode* node, ChunkQueue& queue);
+void decodeAvBrainGenericMsg(DisplayNode* node, ChunkQueue& queue);
+void decodeLoadAvatarMsg(DisplayNode* node, ChunkQueue& queue);

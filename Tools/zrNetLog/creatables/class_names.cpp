@@ -1,6 +1,6 @@
 #include "creatables/class_names.h"
 
-#include "capture/debug_channel.h"
+#include "diagnostics/debug_channel.h"
 #include "protocol/display_nodes.h"
 #include "protocol/payload_readers.h"
 

@@ -1,6 +1,6 @@
 #include "creatables/creatable_dispatch.h"
 
-#include "capture/debug_channel.h"
+#include "diagnostics/debug_channel.h"
 #include "creatables/avatar_brains.h"
 #include "creatables/avatar_messages.h"
 #include "creatables/class_names.h"
@@ -16,7 +16,7 @@
 
 namespace {
 
-void decodeNoFields(QTreeWidgetItem*, ChunkQueue&) {}
+void decodeNoFields(DisplayNode*, ChunkQueue&) {}
 
 constexpr const char* kNetMessageHeading = "<zrNetMessage>";
 constexpr const char* kArmatureBrainHeading = "<zrArmatureBrain>";
@@ -101,7 +101,7 @@ QString quietObjectName(uint16_t classId) {
 
 // Shows an object of a class without a decoder and moves the reader past it
 // where that can be done.
-QString skipUnsupported(QTreeWidgetItem* node, ChunkQueue& queue, uint64_t size, uint16_t classId) {
+QString skipUnsupported(DisplayNode* node, ChunkQueue& queue, uint64_t size, uint16_t classId) {
     const QString text = fillText("Unsupported creatable (%1)", hexText(classId, 4));
     markPathBad(addNode(node, text));
     debugChannel((text + QLatin1Char('\n')).toStdString());
@@ -120,7 +120,7 @@ QString skipUnsupported(QTreeWidgetItem* node, ChunkQueue& queue, uint64_t size,
     return classIdName(classId);
 }
 
-QString decodeClass(QTreeWidgetItem* node, ChunkQueue& queue, uint64_t size, uint16_t classId) {
+QString decodeClass(DisplayNode* node, ChunkQueue& queue, uint64_t size, uint16_t classId) {
     if (classId == kNullClassId) return QStringLiteral("(NULL)");
     const CreatableDecoder* decoder = findDecoder(classId);
     if (decoder == nullptr) return skipUnsupported(node, queue, size, classId);
@@ -132,35 +132,35 @@ QString decodeClass(QTreeWidgetItem* node, ChunkQueue& queue, uint64_t size, uin
 
 std::span<const CreatableDecoder> creatableDecoders() { return kCreatableDecoders; }
 
-QString decodeCreatable(QTreeWidgetItem* node, ChunkQueue& queue, uint64_t size) {
+QString decodeCreatable(DisplayNode* node, ChunkQueue& queue, uint64_t size) {
     const NestingLevel level;
     return decodeClass(node, queue, size, readUInt16(queue));
 }
 
-QTreeWidgetItem* decodeNestedCreatable(QTreeWidgetItem* parent, ChunkQueue& queue, uint64_t size,
+DisplayNode* decodeNestedCreatable(DisplayNode* parent, ChunkQueue& queue, uint64_t size,
                                        const CreatableTitle& title) {
     const NestingLevel level;
     const uint16_t classId = readUInt16(queue);
-    QTreeWidgetItem* node = addNode(parent, QString());
+    DisplayNode* node = addNode(parent, QString());
     QString name;
     try {
         name = decodeClass(node, queue, size, classId);
     } catch (const DecodeError&) {
-        node->setText(0, title(quietObjectName(classId)));
+        node->setText(title(quietObjectName(classId)));
         throw;
     }
-    node->setText(0, title(name));
+    node->setText(title(name));
     return node;
 }
 
-QTreeWidgetItem* decodeNestedCreatable(QTreeWidgetItem* parent, ChunkQueue& queue, const char* label) {
+DisplayNode* decodeNestedCreatable(DisplayNode* parent, ChunkQueue& queue, const char* label) {
     return decodeNestedCreatable(parent, queue, 0, [label](const QString& name) { return fillText(label, name); });
 }
 
-void fieldCreatable(ChunkQueue& queue, QTreeWidgetItem* parent, const char* label) {
+void fieldCreatable(ChunkQueue& queue, DisplayNode* parent, const char* label) {
     decodeNestedCreatable(parent, queue, label);
 }
 
-void fieldOptionalCreatable(ChunkQueue& queue, QTreeWidgetItem* parent, const char* label) {
+void fieldOptionalCreatable(ChunkQueue& queue, DisplayNode* parent, const char* label) {
     if (readUInt8(queue) != 0) decodeNestedCreatable(parent, queue, label);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/display_nodes.h"
+
 // The creatable dispatcher: reads a creatable's class id and hands the rest to
 // the decoder of that class, recursively for objects nested in objects.
 
@@ -7,7 +9,6 @@
 #include "protocol/decode_error.h"
 
 #include <QString>
-#include <QTreeWidgetItem>
 
 #include <cstdint>
 #include <functional>
@@ -19,7 +20,7 @@ inline constexpr int kMaxCreatableNesting = 64;
 
 // Reads the fields of one class (the class id already read) and shows them
 // under the node.
-using ClassDecoder = void (*)(QTreeWidgetItem* node, ChunkQueue& queue);
+using ClassDecoder = void (*)(DisplayNode* node, ChunkQueue& queue);
 
 struct CreatableDecoder {
     uint16_t classId;
@@ -47,19 +48,19 @@ public:
 // "(NULL)" for the null creatable.
 // Throws DecodeError for nesting deeper than kMaxCreatableNesting and
 // UnskippableCreatable as described above; reads throw as the queue does.
-QString decodeCreatable(QTreeWidgetItem* node, ChunkQueue& queue, uint64_t size);
+QString decodeCreatable(DisplayNode* node, ChunkQueue& queue, uint64_t size);
 
 // A nested creatable with a title: a child node under the parent receives the
 // object's fields and, once the object has been read, the text that title
 // makes from the object's name. If the object's decoding ends in an error, the
 // node is titled with the class name before the error goes on. Returns the node.
 using CreatableTitle = std::function<QString(const QString& objectName)>;
-QTreeWidgetItem* decodeNestedCreatable(QTreeWidgetItem* parent, ChunkQueue& queue, uint64_t size,
+DisplayNode* decodeNestedCreatable(DisplayNode* parent, ChunkQueue& queue, uint64_t size,
                                        const CreatableTitle& title);
 // The same for a label such as "Task: %1" and an object of unknown size.
-QTreeWidgetItem* decodeNestedCreatable(QTreeWidgetItem* parent, ChunkQueue& queue, const char* label);
+DisplayNode* decodeNestedCreatable(DisplayNode* parent, ChunkQueue& queue, const char* label);
 
 // Field kinds: a nested creatable titled with the field's text ("Task: %1"),
 // always present, or after a uint8 presence byte that is not 0.
-void fieldCreatable(ChunkQueue& queue, QTreeWidgetItem* parent, const char* label);
-void fieldOptionalCreatable(ChunkQueue& queue, QTreeWidgetItem* parent, const char* label);
+void fieldCreatable(ChunkQueue& queue, DisplayNode* parent, const char* label);
+void fieldOptionalCreatable(ChunkQueue& queue, DisplayNode* parent, const char* label);

@@ -28,7 +28,7 @@ void runDispatchCases(const std::vector<DispatchCase>& cases) {
         bytes.push_back(0xEE);
         QString returned;
         const DecodeResult result = harness.decodeUnder(
-            [&](QTreeWidgetItem* root, ChunkQueue& queue) {
+            [&](DisplayNode* root, ChunkQueue& queue) {
                 returned = decodeCreatable(addNode(addNode(root, "Message"), "Object"), queue, c.size);
             },
             bytes);
@@ -80,7 +80,7 @@ TEST(CreatableDispatch, UnsupportedClassOfUnknownSize) {
         {
             DecodeHarness harness;
             const DecodeResult result = harness.decodeUnder(
-                [&](QTreeWidgetItem* root, ChunkQueue& queue) { decodeCreatable(root, queue, size); },
+                [&](DisplayNode* root, ChunkQueue& queue) { decodeCreatable(root, queue, size); },
                 PayloadBuilder().u16(0x201).zeros(6));
             EXPECT_EQ(result.error, "Unsupported creatable (0201)");
             EXPECT_EQ(result.consumed, 2u);
@@ -92,7 +92,7 @@ TEST(CreatableDispatch, UnsupportedClassOfUnknownSize) {
             uint64_t left = 99;
             QString returned;
             const DecodeResult result = harness.decodeUnder(
-                [&](QTreeWidgetItem* root, ChunkQueue&) {
+                [&](DisplayNode* root, ChunkQueue&) {
                     Substream substream(PayloadBuilder().u16(0x201).zeros(6));
                     returned = decodeCreatable(root, substream.queue(), size);
                     left = substream.queue().remaining();

@@ -12,7 +12,6 @@
 #include "protocol/payload_readers.h"
 
 #include <QString>
-#include <QTreeWidgetItem>
 
 #include <array>
 #include <cstdint>
@@ -31,7 +30,7 @@ struct ValueNames {
 // Adds the field's text with the value's name for %1; a value outside the
 // table shows its number instead (in the unknown format where there is one)
 // and the line turns red.
-QTreeWidgetItem* addNamedValue(QTreeWidgetItem* parent, const char* text, int64_t value, const ValueNames& names);
+DisplayNode* addNamedValue(DisplayNode* parent, const char* text, int64_t value, const ValueNames& names);
 
 // A bit-name table: the text of each bit of a flag word, bit 0 first.
 using BitNames = std::array<const char*, 32>;
@@ -57,10 +56,10 @@ constexpr BitNames makeBitNames(std::initializer_list<const char*> named) {
 
 // "%1: 0x%2" with the label and the value as eight hex digits, whatever the
 // wire width, and one child per set bit from bit 0 upward with the bit's name.
-QTreeWidgetItem* addFlagsNode(QTreeWidgetItem* parent, const QString& label, uint32_t value, const BitNames& bitNames);
+DisplayNode* addFlagsNode(DisplayNode* parent, const QString& label, uint32_t value, const BitNames& bitNames);
 
 // Makes the node and every ancestor up to the top-level node bold and red.
-void markPathBad(QTreeWidgetItem* node);
+void markPathBad(DisplayNode* node);
 
 // A field present only when its flag word has any bit of the mask set.
 struct OptionalField {
@@ -69,12 +68,12 @@ struct OptionalField {
 };
 
 // Reads and shows, in table order, the fields whose mask meets the flags.
-void addPresentFields(ChunkQueue& queue, QTreeWidgetItem* parent, uint32_t flags,
+void addPresentFields(ChunkQueue& queue, DisplayNode* parent, uint32_t flags,
                       std::span<const OptionalField> fields);
 
 // count elements, each a node titled with the format (%1 the index from 0)
 // holding the element's fields.
-void addIndexedGroups(ChunkQueue& queue, QTreeWidgetItem* parent, uint64_t count, const char* format,
+void addIndexedGroups(ChunkQueue& queue, DisplayNode* parent, uint64_t count, const char* format,
                       std::span<const FieldSpec> fields);
 
 // Reads a value of a wire integer type.
@@ -87,28 +86,28 @@ template <> inline int32_t readWire<int32_t>(ChunkQueue& queue) { return readInt
 
 // An enumerated field: the text with the value's name (see addNamedValue).
 template <typename Wire, const ValueNames& names>
-void fieldNamed(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text) {
+void fieldNamed(ChunkQueue& queue, DisplayNode* parent, const char* text) {
     addNamedValue(parent, text, int64_t(readWire<Wire>(queue)), names);
 }
 
 // A flag word of the wire type's width; the field's text is the label.
 template <typename Wire, const BitNames& bitNames>
-void fieldFlags(ChunkQueue& queue, QTreeWidgetItem* parent, const char* label) {
+void fieldFlags(ChunkQueue& queue, DisplayNode* parent, const char* label) {
     addFlagsNode(parent, QString::fromLatin1(label), uint32_t(readWire<Wire>(queue)), bitNames);
 }
 
 // A node with the field's text holding the fields of a nested record.
 template <const auto& fields>
-void fieldGroup(ChunkQueue& queue, QTreeWidgetItem* parent, const char* heading) {
+void fieldGroup(ChunkQueue& queue, DisplayNode* parent, const char* heading) {
     addFields(queue, addNode(parent, QString::fromLatin1(heading)), fields);
 }
 
 // Two uint32 in decimal, "%1.%2".
-void fieldUInt32Pair(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text);
+void fieldUInt32Pair(ChunkQueue& queue, DisplayNode* parent, const char* text);
 // Two uint8 in decimal, "%1.%2".
-void fieldUInt8Pair(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text);
+void fieldUInt8Pair(ChunkQueue& queue, DisplayNode* parent, const char* text);
 // A uint8 presence byte, then (when it is not 0) two uint32, "%1.%2".
-void fieldOptionalUInt32Pair(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text);
+void fieldOptionalUInt32Pair(ChunkQueue& queue, DisplayNode* parent, const char* text);
 // A uint16 byte count and that many bytes of UTF-8.
 QString readCountedString(ChunkQueue& queue);
-void fieldCountedString(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text);
+void fieldCountedString(ChunkQueue& queue, DisplayNode* parent, const char* text);

@@ -50,14 +50,14 @@ constexpr BitNames kKIFlagBitNames = makeBitNames({
     "", "", "", "", "", "", "", "",
 });
 
-void fieldKIFlags(ChunkQueue& queue, QTreeWidgetItem* parent, const char* label) {
+void fieldKIFlags(ChunkQueue& queue, DisplayNode* parent, const char* label) {
     const uint32_t flags = readUInt32(queue);
     addFlagsNode(parent, QString::fromLatin1(label), flags & ~kKIChannelMask, kKIFlagBitNames);
     addNode(parent, fillText("Channel: %1", QString::number((flags & kKIChannelMask) >> 8)));
 }
 
-void fieldNotifyEvents(ChunkQueue& queue, QTreeWidgetItem* parent, const char* heading) {
-    QTreeWidgetItem* events = addNode(parent, QString::fromLatin1(heading));
+void fieldNotifyEvents(ChunkQueue& queue, DisplayNode* parent, const char* heading) {
+    DisplayNode* events = addNode(parent, QString::fromLatin1(heading));
     const uint32_t count = readUInt32(queue);
     for (uint32_t i = 0; i < count; ++i) decodeNotifyEvent(addNode(events, fillText("Event %1", QString::number(i))), queue);
 }
@@ -107,12 +107,12 @@ constexpr FieldSpec kKIMsgFields[] = {
 
 }  // namespace
 
-void decodeServerReplyMsg(QTreeWidgetItem* node, ChunkQueue& queue) { addFields(queue, node, kServerReplyMsgFields); }
-void decodeNotifyMsg(QTreeWidgetItem* node, ChunkQueue& queue) { addFields(queue, node, kNotifyMsgFields); }
-void decodeLinkEffectsTriggerMsg(QTreeWidgetItem* node, ChunkQueue& queue) {
+void decodeServerReplyMsg(DisplayNode* node, ChunkQueue& queue) { addFields(queue, node, kServerReplyMsgFields); }
+void decodeNotifyMsg(DisplayNode* node, ChunkQueue& queue) { addFields(queue, node, kNotifyMsgFields); }
+void decodeLinkEffectsTriggerMsg(DisplayNode* node, ChunkQueue& queue) {
     addFields(queue, node, kLinkEffectsTriggerMsgFields);
 }
-void decodeInputIfaceMgrMsg(QTreeWidgetItem* node, ChunkQueue& queue) {
+void decodeInputIfaceMgrMsg(DisplayNode* node, ChunkQueue& queue) {
     addFields(queue, node, kInputIfaceMgrMsgFields);
 }
-void decodeKIMsg(QTreeWidgetItem* node, ChunkQueue& queue) { addFields(queue, node, kKIMsgFields); }
+void decodeKIMsg(DisplayNode* node, ChunkQueue& queue) { addFields(queue, node, kKIMsgFields); }

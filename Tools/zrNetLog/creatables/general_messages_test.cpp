@@ -1,4 +1,5 @@
 #include "creatables/general_messages.h"
+#include "protocol/display_nodes.h"
 
 #include "creatables/message_header.h"
 #include "testing/creatable_cases.h"
@@ -60,7 +61,7 @@ TEST(MessageHeader, ShowsSenderReceiversTimeAndFlags) {
         SCOPED_TRACE(c.name);
         DecodeHarness harness;
         const DecodeResult result = harness.decodeUnder(
-            [](QTreeWidgetItem* root, ChunkQueue& queue) { decodeMessageHeader(root, queue); }, c.bytes);
+            [](DisplayNode* root, ChunkQueue& queue) { decodeMessageHeader(root, queue); }, c.bytes);
         EXPECT_EQ(result.consumed, c.consumed);
         EXPECT_EQ(result.tree, c.tree);
     }

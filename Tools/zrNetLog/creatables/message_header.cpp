@@ -15,8 +15,8 @@ constexpr BitNames kBroadcastBitNames = makeBitNames({
     "kCCRSendToAllPlayers", "kNetCreatedRemotely",
 });
 
-void fieldReceivers(ChunkQueue& queue, QTreeWidgetItem* parent, const char* heading) {
-    QTreeWidgetItem* node = addNode(parent, QString::fromLatin1(heading));
+void fieldReceivers(ChunkQueue& queue, DisplayNode* parent, const char* heading) {
+    DisplayNode* node = addNode(parent, QString::fromLatin1(heading));
     const uint32_t count = readUInt32(queue);
     for (uint32_t i = 0; i < count; ++i) addKeyNode(node, fillText("Receiver %1", QString::number(i)), queue);
 }
@@ -30,8 +30,8 @@ constexpr FieldSpec kMessageHeaderFields[] = {
 
 }  // namespace
 
-void decodeMessageHeader(QTreeWidgetItem* node, ChunkQueue& queue) { addFields(queue, node, kMessageHeaderFields); }
+void decodeMessageHeader(DisplayNode* node, ChunkQueue& queue) { addFields(queue, node, kMessageHeaderFields); }
 
-void fieldMessageHeader(ChunkQueue& queue, QTreeWidgetItem* parent, const char* heading) {
+void fieldMessageHeader(ChunkQueue& queue, DisplayNode* parent, const char* heading) {
     decodeMessageHeader(addNode(parent, QString::fromLatin1(heading)), queue);
 }

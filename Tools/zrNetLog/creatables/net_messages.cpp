@@ -63,7 +63,7 @@ constexpr FieldSpec kRoomFields[] = {
     {"Name: %1", fieldCountedString},
 };
 
-void fieldRooms(ChunkQueue& queue, QTreeWidgetItem* parent, const char* heading) {
+void fieldRooms(ChunkQueue& queue, DisplayNode* parent, const char* heading) {
     const uint32_t count = readUInt32(queue);
     addIndexedGroups(queue, addNode(parent, QString::fromLatin1(heading)), count, "Room %1", kRoomFields);
 }
@@ -75,7 +75,7 @@ constexpr FieldSpec kGroupFields[] = {
 };
 
 // The groups hang straight under the object node; the count has no line.
-void fieldGroups(ChunkQueue& queue, QTreeWidgetItem* parent, const char* format) {
+void fieldGroups(ChunkQueue& queue, DisplayNode* parent, const char* format) {
     addIndexedGroups(queue, parent, readUInt32(queue), format, kGroupFields);
 }
 
@@ -85,15 +85,15 @@ constexpr FieldSpec kMemberFields[] = {
     {"Avatar Key", fieldObjectId},
 };
 
-void fieldMembers(ChunkQueue& queue, QTreeWidgetItem* parent, const char* heading) {
+void fieldMembers(ChunkQueue& queue, DisplayNode* parent, const char* heading) {
     const uint16_t count = readUInt16(queue);
     addIndexedGroups(queue, addNode(parent, QString::fromLatin1(heading)), count, "Member %1", kMemberFields);
 }
 
 // A uint8 count, then that many uint32 player ids.
-void fieldPlayerReceivers(ChunkQueue& queue, QTreeWidgetItem* parent, const char* heading) {
+void fieldPlayerReceivers(ChunkQueue& queue, DisplayNode* parent, const char* heading) {
     const uint8_t count = readUInt8(queue);
-    QTreeWidgetItem* receivers = addNode(parent, QString::fromLatin1(heading));
+    DisplayNode* receivers = addNode(parent, QString::fromLatin1(heading));
     for (uint8_t i = 0; i < count; ++i) addNode(receivers, QString::number(readUInt32(queue)));
 }
 
@@ -153,48 +153,48 @@ constexpr FieldSpec kPlayerPageFields[] = {
 
 }  // namespace
 
-void decodeNetMessageHeader(QTreeWidgetItem* node, ChunkQueue& queue) {
+void decodeNetMessageHeader(DisplayNode* node, ChunkQueue& queue) {
     const uint32_t flags = readUInt32(queue);
     addFlagsNode(node, QStringLiteral("Contents"), flags, kNetMessageBitNames);
     addPresentFields(queue, node, flags, kNetMessageHeaderFields);
 }
 
-void fieldNetMessageHeader(ChunkQueue& queue, QTreeWidgetItem* parent, const char* heading) {
+void fieldNetMessageHeader(ChunkQueue& queue, DisplayNode* parent, const char* heading) {
     decodeNetMessageHeader(addNode(parent, QString::fromLatin1(heading)), queue);
 }
 
-void fieldClientGuid(ChunkQueue& queue, QTreeWidgetItem* parent, const char* label) {
-    QTreeWidgetItem* node = addNode(parent, QString::fromLatin1(label));
+void fieldClientGuid(ChunkQueue& queue, DisplayNode* parent, const char* label) {
+    DisplayNode* node = addNode(parent, QString::fromLatin1(label));
     const uint16_t contents = readUInt16(queue);
     addFlagsNode(node, QStringLiteral("Contents"), contents, kClientGuidBitNames);
     addPresentFields(queue, node, contents, kClientGuidFields);
 }
 
-void fieldStreamedCreatable(ChunkQueue& queue, QTreeWidgetItem* parent, const char* label) {
+void fieldStreamedCreatable(ChunkQueue& queue, DisplayNode* parent, const char* label) {
     Substream substream = readStreamRecord(queue);
     decodeNestedCreatable(parent, substream.queue(), substream.queue().remaining(),
                           [label](const QString& name) { return fillText(label, name); });
     if (substream.queue().remaining() > 0) throw DecodeError("Substream parse incomplete");
 }
 
-void decodeNetMsgPagingRoom(QTreeWidgetItem* node, ChunkQueue& queue) { addFields(queue, node, kPagingRoomFields); }
-void decodeNetMsgGroupOwner(QTreeWidgetItem* node, ChunkQueue& queue) { addFields(queue, node, kGroupOwnerFields); }
-void decodeNetMsgGameStateRequest(QTreeWidgetItem* node, ChunkQueue& queue) {
+void decodeNetMsgPagingRoom(DisplayNode* node, ChunkQueue& queue) { addFields(queue, node, kPagingRoomFields); }
+void decodeNetMsgGroupOwner(DisplayNode* node, ChunkQueue& queue) { addFields(queue, node, kGroupOwnerFields); }
+void decodeNetMsgGameStateRequest(DisplayNode* node, ChunkQueue& queue) {
     addFields(queue, node, kRoomsListBodyFields);
 }
-void decodeNetMsgGameMessage(QTreeWidgetItem* node, ChunkQueue& queue) {
+void decodeNetMsgGameMessage(DisplayNode* node, ChunkQueue& queue) {
     addFields(queue, node, kGameMessageBodyFields);
 }
-void decodeNetMsgMembersList(QTreeWidgetItem* node, ChunkQueue& queue) { addFields(queue, node, kMembersListFields); }
-void decodeNetMsgMemberUpdate(QTreeWidgetItem* node, ChunkQueue& queue) { addFields(queue, node, kMemberUpdateFields); }
-void decodeNetMsgInitialAgeStateSent(QTreeWidgetItem* node, ChunkQueue& queue) {
+void decodeNetMsgMembersList(DisplayNode* node, ChunkQueue& queue) { addFields(queue, node, kMembersListFields); }
+void decodeNetMsgMemberUpdate(DisplayNode* node, ChunkQueue& queue) { addFields(queue, node, kMemberUpdateFields); }
+void decodeNetMsgInitialAgeStateSent(DisplayNode* node, ChunkQueue& queue) {
     addFields(queue, node, kInitialAgeStateSentFields);
 }
-void decodeNetMsgGameMessageDirected(QTreeWidgetItem* node, ChunkQueue& queue) {
+void decodeNetMsgGameMessageDirected(DisplayNode* node, ChunkQueue& queue) {
     addFields(queue, node, kGameMessageDirectedFields);
 }
-void decodeNetMsgRelevanceRegions(QTreeWidgetItem* node, ChunkQueue& queue) {
+void decodeNetMsgRelevanceRegions(DisplayNode* node, ChunkQueue& queue) {
     addFields(queue, node, kRelevanceRegionsFields);
 }
-void decodeNetMsgLoadClone(QTreeWidgetItem* node, ChunkQueue& queue) { addFields(queue, node, kLoadCloneFields); }
-void decodeNetMsgPlayerPage(QTreeWidgetItem* node, ChunkQueue& queue) { addFields(queue, node, kPlayerPageFields); }
+void decodeNetMsgLoadClone(DisplayNode* node, ChunkQueue& queue) { addFields(queue, node, kLoadCloneFields); }
+void decodeNetMsgPlayerPage(DisplayNode* node, ChunkQueue& queue) { addFields(queue, node, kPlayerPageFields); }

@@ -1,4 +1,5 @@
 #include "creatables/net_messages.h"
+#include "protocol/display_nodes.h"
 
 #include "creatables/stream_record.h"
 #include "testing/creatable_cases.h"
@@ -16,7 +17,7 @@ struct FieldCase {
     std::string tree;   // under root
 };
 
-void runFieldCases(const std::function<void(QTreeWidgetItem*, ChunkQueue&)>& step, const std::vector<FieldCase>& cases) {
+void runFieldCases(const std::function<void(DisplayNode*, ChunkQueue&)>& step, const std::vector<FieldCase>& cases) {
     for (const FieldCase& c : cases) {
         SCOPED_TRACE(c.name);
         DecodeHarness harness;
@@ -35,7 +36,7 @@ TEST(NetMessageHeader, FlagsDecideTheFieldsInWireOrder) {
     PayloadBuilder all;
     all.u32(0x00015681).u8(12).u8(6).u32(1700000000).u32(250).u32(8).u32(9).u32(2001);
     uuid(all);
-    runFieldCases([](QTreeWidgetItem* root, ChunkQueue& queue) { decodeNetMessageHeader(root, queue); },
+    runFieldCases([](DisplayNode* root, ChunkQueue& queue) { decodeNetMessageHeader(root, queue); },
                   {
                       {"no flags", PayloadBuilder().u32(0), 4, "  Contents: 0x00000000\n"},
                       {"version before time, whatever the bit order",
@@ -84,7 +85,7 @@ PayloadBuilder clientGuid(uint16_t contents) {
 }
 
 TEST(ClientGuid, FieldsFollowTheirOwnOrder) {
-    runFieldCases([](QTreeWidgetItem* root, ChunkQueue& queue) { fieldClientGuid(queue, root, "Client GUID"); },
+    runFieldCases([](DisplayNode* root, ChunkQueue& queue) { fieldClientGuid(queue, root, "Client GUID"); },
                   {
                       {"empty", clientGuid(0), 2, "  Client GUID\n    Contents: 0x00000000\n"},
                       {"player id once for both id bits", clientGuid(6), 6,
@@ -131,7 +132,7 @@ TEST(ClientGuid, BuildTypes) {
                                  "Build Type: External", "Build Type: 4 [fg=#ff0000]", "Build Type: 255 [fg=#ff0000]"};
     const uint8_t values[] = {0, 1, 2, 3, 4, 255};
     for (std::size_t i = 0; i < std::size(values); ++i) {
-        runFieldCases([](QTreeWidgetItem* root, ChunkQueue& queue) { fieldClientGuid(queue, root, "GUID"); },
+        runFieldCases([](DisplayNode* root, ChunkQueue& queue) { fieldClientGuid(queue, root, "GUID"); },
                       {{names[i], PayloadBuilder().u16(0x20).u8(values[i]), 3,
                         std::string("  GUID\n    Contents: 0x00000020\n      kHasBuildType\n    ") + names[i] + "\n"}});
     }

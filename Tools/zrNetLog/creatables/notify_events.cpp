@@ -1,6 +1,6 @@
 #include "creatables/notify_events.h"
 
-#include "capture/debug_channel.h"
+#include "diagnostics/debug_channel.h"
 #include "creatables/creatable_fields.h"
 #include "creatables/object_keys.h"
 #include "protocol/display_nodes.h"
@@ -10,7 +10,7 @@
 namespace {
 
 // Three floats x, y, z.
-void fieldPoint3(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text) {
+void fieldPoint3(ChunkQueue& queue, DisplayNode* parent, const char* text) {
     const float x = readFloat(queue);
     const float y = readFloat(queue);
     const float z = readFloat(queue);
@@ -67,7 +67,7 @@ constexpr EventLayout kEventLayouts[] = {
 
 }  // namespace
 
-void decodeNotifyEvent(QTreeWidgetItem* eventNode, ChunkQueue& queue) {
+void decodeNotifyEvent(DisplayNode* eventNode, ChunkQueue& queue) {
     const uint32_t type = readUInt32(queue);
     if (type < std::size(kEventLayouts)) {
         addNode(eventNode, fillText("Type: %1", QString::fromLatin1(kEventLayouts[type].name)));

@@ -97,7 +97,7 @@ TEST(NotifyEvents, EveryEventType) {
         std::vector<uint8_t> bytes = c.bytes;
         bytes.push_back(0xEE);
         const DecodeResult result = harness.decodeUnder(
-            [](QTreeWidgetItem* root, ChunkQueue& queue) { decodeNotifyEvent(addNode(root, "Event 0"), queue); },
+            [](DisplayNode* root, ChunkQueue& queue) { decodeNotifyEvent(addNode(root, "Event 0"), queue); },
             bytes);
         EXPECT_EQ(result.error, "");
         EXPECT_EQ(result.consumed, c.consumed);

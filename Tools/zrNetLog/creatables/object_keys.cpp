@@ -14,14 +14,14 @@ constexpr BitNames kObjectIdContentsBitNames = makeBitNames({"kHasCloneIDs", "kH
 
 }  // namespace
 
-void addLocationNode(QTreeWidgetItem* parent, const QString& label, ChunkQueue& queue) {
+void addLocationNode(DisplayNode* parent, const QString& label, ChunkQueue& queue) {
     const uint32_t number = readUInt32(queue);
     const uint16_t flags = readUInt16(queue);
     addNode(parent, fillText("%1: %2 (Flags: %3)", label, hexText(number, 8), hexText(flags, 4)));
 }
 
-void addObjectIdNode(QTreeWidgetItem* parent, const QString& label, ChunkQueue& queue) {
-    QTreeWidgetItem* node = addNode(parent, label);
+void addObjectIdNode(DisplayNode* parent, const QString& label, ChunkQueue& queue) {
+    DisplayNode* node = addNode(parent, label);
     const uint8_t contents = readUInt8(queue);
     addFlagsNode(node, QStringLiteral("Contents"), contents, kObjectIdContentsBitNames);
     addLocationNode(node, QStringLiteral("Location"), queue);
@@ -35,15 +35,15 @@ void addObjectIdNode(QTreeWidgetItem* parent, const QString& label, ChunkQueue& 
     }
 }
 
-void addKeyNode(QTreeWidgetItem* parent, const QString& label, ChunkQueue& queue) {
+void addKeyNode(DisplayNode* parent, const QString& label, ChunkQueue& queue) {
     if (readUInt8(queue) != 0)
         addObjectIdNode(parent, label, queue);
     else
         addNode(parent, fillText("%1: (NULL)", label));
 }
 
-void addBitVectorNode(QTreeWidgetItem* parent, const QString& label, ChunkQueue& queue) {
-    QTreeWidgetItem* node = addNode(parent, label);
+void addBitVectorNode(DisplayNode* parent, const QString& label, ChunkQueue& queue) {
+    DisplayNode* node = addNode(parent, label);
     const uint32_t wordCount = readUInt32(queue);
     for (uint32_t word = 0; word < wordCount; ++word) {
         const uint32_t bits = readUInt32(queue);
@@ -52,18 +52,18 @@ void addBitVectorNode(QTreeWidgetItem* parent, const QString& label, ChunkQueue&
     }
 }
 
-void fieldLocation(ChunkQueue& queue, QTreeWidgetItem* parent, const char* label) {
+void fieldLocation(ChunkQueue& queue, DisplayNode* parent, const char* label) {
     addLocationNode(parent, QString::fromLatin1(label), queue);
 }
-void fieldObjectId(ChunkQueue& queue, QTreeWidgetItem* parent, const char* label) {
+void fieldObjectId(ChunkQueue& queue, DisplayNode* parent, const char* label) {
     addObjectIdNode(parent, QString::fromLatin1(label), queue);
 }
-void fieldKey(ChunkQueue& queue, QTreeWidgetItem* parent, const char* label) {
+void fieldKey(ChunkQueue& queue, DisplayNode* parent, const char* label) {
     addKeyNode(parent, QString::fromLatin1(label), queue);
 }
-void fieldBitVector(ChunkQueue& queue, QTreeWidgetItem* parent, const char* label) {
+void fieldBitVector(ChunkQueue& queue, DisplayNode* parent, const char* label) {
     addBitVectorNode(parent, QString::fromLatin1(label), queue);
 }
-void fieldOptionalKey(ChunkQueue& queue, QTreeWidgetItem* parent, const char* label) {
+void fieldOptionalKey(ChunkQueue& queue, DisplayNode* parent, const char* label) {
     if (readUInt8(queue) != 0) fieldKey(queue, parent, label);
 }

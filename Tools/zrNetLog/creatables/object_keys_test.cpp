@@ -1,4 +1,5 @@
 #include "creatables/object_keys.h"
+#include "protocol/display_nodes.h"
 
 #include "creatables/creatable_fields.h"
 #include "testing/creatable_builder.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-using Step = std::function<void(QTreeWidgetItem* root, ChunkQueue& queue)>;
+using Step = std::function<void(DisplayNode* root, ChunkQueue& queue)>;
 
 struct RecordCase {
     const char* name;
@@ -36,13 +37,13 @@ void runCases(const std::vector<RecordCase>& cases) {
 }
 
 Step key(const char* label) {
-    return [label](QTreeWidgetItem* root, ChunkQueue& queue) { addKeyNode(root, QString::fromLatin1(label), queue); };
+    return [label](DisplayNode* root, ChunkQueue& queue) { addKeyNode(root, QString::fromLatin1(label), queue); };
 }
 Step objectId(const char* label) {
-    return [label](QTreeWidgetItem* root, ChunkQueue& queue) { addObjectIdNode(root, QString::fromLatin1(label), queue); };
+    return [label](DisplayNode* root, ChunkQueue& queue) { addObjectIdNode(root, QString::fromLatin1(label), queue); };
 }
 Step bitVector(const char* label) {
-    return [label](QTreeWidgetItem* root, ChunkQueue& queue) { addBitVectorNode(root, QString::fromLatin1(label), queue); };
+    return [label](DisplayNode* root, ChunkQueue& queue) { addBitVectorNode(root, QString::fromLatin1(label), queue); };
 }
 
 std::vector<uint8_t> objectIdBytes(const ObjectIdRecord& id) {
@@ -138,7 +139,7 @@ TEST(ObjectKeys, BitVectors) {
 
 TEST(ObjectKeys, Locations) {
     runCases({
-        {"location", [](QTreeWidgetItem* root, ChunkQueue& queue) { addLocationNode(root, "Location", queue); },
+        {"location", [](DisplayNode* root, ChunkQueue& queue) { addLocationNode(root, "Location", queue); },
          PayloadBuilder().u32(0xdeadbeef).u16(0xabcd), 6, "root\n  Location: deadbeef (Flags: abcd)\n", ""},
     });
 }
@@ -157,7 +158,7 @@ TEST(CreatableFields, FlagWordsShowEverySetBitByName) {
     for (const FlagCase& c : cases) {
         DecodeHarness harness;
         const DecodeResult result = harness.decodeUnder(
-            [&](QTreeWidgetItem* root, ChunkQueue&) { addFlagsNode(root, "Flags", c.value, kNames); }, {});
+            [&](DisplayNode* root, ChunkQueue&) { addFlagsNode(root, "Flags", c.value, kNames); }, {});
         EXPECT_EQ(result.tree, c.tree);
     }
 }
@@ -182,7 +183,7 @@ TEST(CreatableFields, NamedValuesOutsideTheirTableAreRed) {
     for (const NamedCase& c : cases) {
         DecodeHarness harness;
         const DecodeResult result = harness.decodeUnder(
-            [&](QTreeWidgetItem* root, ChunkQueue&) { addNamedValue(root, "Mode: %1", c.value, *c.names); }, {});
+            [&](DisplayNode* root, ChunkQueue&) { addNamedValue(root, "Mode: %1", c.value, *c.names); }, {});
         EXPECT_EQ(result.tree, c.tree);
     }
 }
@@ -190,7 +191,7 @@ TEST(CreatableFields, NamedValuesOutsideTheirTableAreRed) {
 TEST(CreatableFields, CountedStringsAreUtf8WithoutInversion) {
     DecodeHarness harness;
     const DecodeResult result = harness.decodeUnder(
-        [](QTreeWidgetItem* root, ChunkQueue& queue) { fieldCountedString(queue, root, "Name: %1"); },
+        [](DisplayNode* root, ChunkQueue& queue) { fieldCountedString(queue, root, "Name: %1"); },
         PayloadBuilder().u16(4).hex("c3 a9 25 31").u8(0xEE));
     EXPECT_EQ(result.consumed, 6u);
     EXPECT_EQ(result.tree, "root\n  Name: \xc3\xa9%1\n");

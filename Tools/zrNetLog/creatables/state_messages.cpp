@@ -1,6 +1,6 @@
 #include "creatables/state_messages.h"
 
-#include "capture/debug_channel.h"
+#include "diagnostics/debug_channel.h"
 #include "creatables/creatable_fields.h"
 #include "creatables/net_messages.h"
 #include "creatables/object_keys.h"
@@ -13,11 +13,11 @@
 namespace {
 
 // The blob is the whole substream, so nothing of it can be left unread.
-void fieldBlobDump(ChunkQueue& queue, QTreeWidgetItem* parent, const char* heading) {
+void fieldBlobDump(ChunkQueue& queue, DisplayNode* parent, const char* heading) {
     Substream substream = readStreamRecord(queue);
     QByteArray bytes(qsizetype(substream.queue().remaining()), Qt::Uninitialized);
     substream.queue().read(bytes.data(), uint64_t(bytes.size()));
-    QTreeWidgetItem* dump = addNode(addNode(parent, QString::fromLatin1(heading)), blobDumpText(bytes));
+    DisplayNode* dump = addNode(addNode(parent, QString::fromLatin1(heading)), blobDumpText(bytes));
     setFixedPitch(dump);
 }
 
@@ -40,7 +40,7 @@ constexpr GenericVarKind kGenericVarKinds[] = {
 
 // Reads the variables into the "Variables" node; returns false after an
 // unsupported type code, whose value's size is unknown.
-bool addGenericVars(ChunkQueue& queue, QTreeWidgetItem* objectNode, QTreeWidgetItem* variables, uint32_t count) {
+bool addGenericVars(ChunkQueue& queue, DisplayNode* objectNode, DisplayNode* variables, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
         const QString name = readSafeString(queue);
         const uint8_t typeCode = readUInt8(queue);
@@ -59,7 +59,7 @@ bool addGenericVars(ChunkQueue& queue, QTreeWidgetItem* objectNode, QTreeWidgetI
 
 // The shared state, read from its own substream; the lines go under the
 // object node.
-void fieldSharedState(ChunkQueue& queue, QTreeWidgetItem* objectNode, const char* heading) {
+void fieldSharedState(ChunkQueue& queue, DisplayNode* objectNode, const char* heading) {
     Substream substream = readStreamRecord(queue);
     ChunkQueue& state = substream.queue();
     addNode(objectNode, fillText("State Name: %1", readCountedString(state)));
@@ -106,5 +106,5 @@ QString blobDumpText(const QByteArray& bytes) {
     return text;
 }
 
-void decodeNetMsgSDLState(QTreeWidgetItem* node, ChunkQueue& queue) { addFields(queue, node, kSDLStateFields); }
-void decodeNetMsgTestAndSet(QTreeWidgetItem* node, ChunkQueue& queue) { addFields(queue, node, kTestAndSetFields); }
+void decodeNetMsgSDLState(DisplayNode* node, ChunkQueue& queue) { addFields(queue, node, kSDLStateFields); }
+void decodeNetMsgTestAndSet(DisplayNode* node, ChunkQueue& queue) { addFields(queue, node, kTestAndSetFields); }

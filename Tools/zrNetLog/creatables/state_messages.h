@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/display_nodes.h"
+
 // The state messages: SDL state blobs, shown as a fixed-pitch hex dump, and
 // test-and-set messages with their shared state decoded variable by variable.
 
@@ -7,12 +9,11 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QTreeWidgetItem>
 
 // The dump of a blob: lines of sixteen bytes as upper-case hex pairs, one blank
 // between pairs and two after the eighth; every line but the last ends in a
 // line feed, and each pair of the last line is followed by its blank(s).
 QString blobDumpText(const QByteArray& bytes);
 
-void decodeNetMsgSDLState(QTreeWidgetItem* node, ChunkQueue& queue);      // also the broadcast form
-void decodeNetMsgTestAndSet(QTreeWidgetItem* node, ChunkQueue& queue);
+void decodeNetMsgSDLState(DisplayNode* node, ChunkQueue& queue);      // also the broadcast form
+void decodeNetMsgTestAndSet(DisplayNode* node, ChunkQueue& queue);

@@ -1,9 +1,9 @@
 #include "dump/log_dump.h"
+#include "protocol/display_nodes.h"
 
 #include "capture/log_file.h"
-#include "capture/message_queues.h"
+#include "game/message_queues.h"
 
-#include <QTreeWidget>
 
 #include <cstdio>
 #include <filesystem>
@@ -70,12 +70,10 @@ private:
     bool ended_ = false;
 };
 
-// Writes every top-level node of the tree and frees it.
-void writeAndFree(QTreeWidget& tree, TreeStreamWriter& writer) {
-    while (tree.topLevelItemCount() > 0) {
-        const std::unique_ptr<QTreeWidgetItem> top(tree.takeTopLevelItem(0));
-        writer.writeTopNode(*top);
-    }
+// Writes every message of the tree and frees it.
+void writeAndFree(DisplayTree& tree, TreeStreamWriter& writer) {
+    for (const DisplayNode* top = tree.firstTop(); top != nullptr; top = top->nextSibling()) writer.writeTopNode(*top);
+    tree.clear();
 }
 
 void checkWriter(const TreeStreamWriter& writer) {
@@ -85,8 +83,7 @@ void checkWriter(const TreeStreamWriter& writer) {
 // Decodes one direction's records of a file, as one drain of its queue.
 // Returns the number of records the pass read.
 std::size_t dumpDirection(std::FILE* file, const DumpInput& input, int direction,
-                          std::optional<std::size_t> recordLimit, QTreeWidget& tree, MessageQueues& queues,
-                          TreeStreamWriter& writer) {
+                          std::optional<std::size_t> recordLimit, MessageQueues& queues, TreeStreamWriter& writer) {
     RecordFeed feed(file, direction, recordLimit);
     ChunkQueue& queue = queues.queue(input.protocolIndex, direction);
     queue.setChunkSource([&feed](std::vector<uint8_t>& bytes, uint32_t& timeStamp) {
@@ -96,11 +93,11 @@ std::size_t dumpDirection(std::FILE* file, const DumpInput& input, int direction
         ChunkQueue& queue;
         ~Detach() { queue.clear(); }
     } detach{queue};
-    queues.drain(&tree, [&] {
+    DisplayTree tree;
+    queues.drain(tree, [&] {
         writeAndFree(tree, writer);
         return !writer.failed();
     });
-    writeAndFree(tree, writer);
     checkWriter(writer);
     const std::size_t records = feed.readToEnd();
     if (std::ferror(file)) throw DumpFailure("Cannot read log file: " + input.path);
@@ -120,16 +117,13 @@ void checkDumpInputs(const std::vector<DumpInput>& inputs) {
 }
 
 void dumpLogs(const std::vector<DumpInput>& inputs, QIODevice& out, TreeFormat format) {
-    QTreeWidget tree;
-    tree.setColumnCount(1);
-    tree.setHeaderHidden(true);
     MessageQueues queues;
-    TreeStreamWriter writer(out, format, tree.font().family());
+    TreeStreamWriter writer(out, format);
     try {
         for (const DumpInput& input : inputs) {
             const File file = openLog(input.path);
-            const std::size_t records = dumpDirection(file.get(), input, 0, std::nullopt, tree, queues, writer);
-            dumpDirection(file.get(), input, 1, records, tree, queues, writer);
+            const std::size_t records = dumpDirection(file.get(), input, 0, std::nullopt, queues, writer);
+            dumpDirection(file.get(), input, 1, records, queues, writer);
         }
     } catch (const DumpFailure&) {
         writer.finish();   // what was decoded stays well-formed

@@ -1,7 +1,7 @@
 #include "dump/log_dump.h"
 
 #include "capture/log_file.h"
-#include "capture/message_queues.h"
+#include "game/message_queues.h"
 #include "testing/creatable_builder.h"
 #include "testing/decode_harness.h"
 #include "testing/payload_builder.h"
@@ -64,12 +64,12 @@ struct Output {
 // queued whole and drained into one tree, written at the end.
 Output decodeWhole(const std::vector<DumpInput>& inputs, TreeFormat format) {
     DebugCapture capture;
-    QTreeWidget tree;
+    DisplayTree tree;
     MessageQueues queues;
     for (const DumpInput& input : inputs) {
         std::FILE* file = std::fopen(input.path.c_str(), "rb");
         queueLogFile(file, input.protocolIndex, queues);
-        queues.drain(&tree);
+        queues.drain(tree);
         std::fclose(file);
     }
     QBuffer buffer;

@@ -1,7 +1,6 @@
 #include "dump/tree_writer.h"
+#include "protocol/display_nodes.h"
 
-#include <QBrush>
-#include <QFont>
 
 #include <utility>
 #include <vector>
@@ -15,16 +14,11 @@ bool isSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
 
 }  // namespace
 
-NodeStyle styleOf(const QTreeWidgetItem& node, const QString& treeFontFamily) {
+NodeStyle styleOf(const DisplayNode& node) {
     NodeStyle style;
-    const QVariant foreground = node.data(0, Qt::ForegroundRole);
-    if (foreground.isValid()) style.foreground = foreground.value<QBrush>().color().name(QColor::HexRgb).toLower();
-    const QVariant fontData = node.data(0, Qt::FontRole);
-    if (fontData.isValid()) {
-        const QFont font = fontData.value<QFont>();
-        style.bold = font.bold();
-        if (font.family() != treeFontFamily) style.family = font.family();
-    }
+    if (node.hasForeground()) style.foreground = QStringLiteral("#%1").arg(node.foreground(), 6, 16, QLatin1Char('0'));
+    style.bold = node.isBold();
+    if (node.isFixedPitch()) style.family = QString::fromLatin1(kFixedPitchFamily);
     return style;
 }
 
@@ -42,46 +36,45 @@ QString escapedNodeText(const QString& text) {
     return escaped;
 }
 
-TreeStreamWriter::TreeStreamWriter(QIODevice& out, TreeFormat format, const QString& treeFontFamily)
-    : out_(out), format_(format), treeFontFamily_(treeFontFamily) {
+TreeStreamWriter::TreeStreamWriter(QIODevice& out, TreeFormat format) : out_(out), format_(format) {
     if (format_ == TreeFormat::Json) buffer_ += '[';
 }
 
 TreeStreamWriter::~TreeStreamWriter() { flush(); }
 
-void TreeStreamWriter::writeTopNode(const QTreeWidgetItem& node) {
+void TreeStreamWriter::writeTopNode(const DisplayNode& node) {
     if (format_ == TreeFormat::Json && !first_) buffer_ += ",\n";
     first_ = false;
     // Depth first without recursion: a message may nest deeply. Each entry
-    // is a node and the index of its next child to write.
-    std::vector<std::pair<const QTreeWidgetItem*, int>> path{{&node, 0}};
+    // is a node and its next child to write.
+    std::vector<std::pair<const DisplayNode*, const DisplayNode*>> path{{&node, node.firstChild()}};
     writeNodeHead(node, 0);
     while (!path.empty()) {
         auto& [current, nextChild] = path.back();
-        if (nextChild == current->childCount()) {
+        if (nextChild == nullptr) {
             if (format_ == TreeFormat::Json) buffer_ += current->childCount() > 0 ? "]}" : "}";
             path.pop_back();
             continue;
         }
-        const QTreeWidgetItem* child = current->child(nextChild);
-        if (format_ == TreeFormat::Json) buffer_ += nextChild == 0 ? ",\"children\":[" : ",";
-        ++nextChild;
+        const DisplayNode* child = nextChild;
+        if (format_ == TreeFormat::Json) buffer_ += child == current->firstChild() ? ",\"children\":[" : ",";
+        nextChild = child->nextSibling();
         writeNodeHead(*child, int(path.size()));
-        path.emplace_back(child, 0);
+        path.emplace_back(child, child->firstChild());
     }
     if (buffer_.size() >= kBufferBytes) flush();
 }
 
-void TreeStreamWriter::writeNodeHead(const QTreeWidgetItem& node, int depth) {
+void TreeStreamWriter::writeNodeHead(const DisplayNode& node, int depth) {
     if (format_ == TreeFormat::Text) {
         buffer_.append(qsizetype(depth) * 2, ' ');
-        writeText(node.text(0));
+        writeText(node.text());
         buffer_ += '\n';
         return;
     }
-    const NodeStyle style = styleOf(node, treeFontFamily_);
+    const NodeStyle style = styleOf(node);
     buffer_ += "{\"text\":";
-    writeJsonString(node.text(0));
+    writeJsonString(node.text());
     if (style.foreground) buffer_ += ",\"fg\":\"" + style.foreground->toLatin1() + "\"";
     if (style.bold) buffer_ += ",\"bold\":true";
     if (style.family) {
@@ -164,18 +157,18 @@ void TreeStreamWriter::flush() {
     buffer_.resize(0);   // keeps its room for the next piece
 }
 
-void writeTree(const QTreeWidget& tree, QIODevice& out, TreeFormat format) {
-    TreeStreamWriter writer(out, format, tree.font().family());
-    for (int i = 0; i < tree.topLevelItemCount(); ++i) writer.writeTopNode(*tree.topLevelItem(i));
+void writeTree(const DisplayTree& tree, QIODevice& out, TreeFormat format) {
+    TreeStreamWriter writer(out, format);
+    for (const DisplayNode* top = tree.firstTop(); top != nullptr; top = top->nextSibling()) writer.writeTopNode(*top);
     writer.finish();
 }
 
-void writeTreeText(const QTreeWidget& tree, QIODevice& out) { writeTree(tree, out, TreeFormat::Text); }
+void writeTreeText(const DisplayTree& tree, QIODevice& out) { writeTree(tree, out, TreeFormat::Text); }
 
-void writeTreeJson(const QTreeWidget& tree, QIODevice& out) { writeTree(tree, out, TreeFormat::Json); }
+void writeTreeJson(const DisplayTree& tree, QIODevice& out) { writeTree(tree, out, TreeFormat::Json); }
 
-void writeSubtreeText(const QTreeWidgetItem& node, QIODevice& out) {
-    TreeStreamWriter writer(out, TreeFormat::Text, QString());
+void writeSubtreeText(const DisplayNode& node, QIODevice& out) {
+    TreeStreamWriter writer(out, TreeFormat::Text);
     writer.writeTopNode(node);
     writer.finish();
 }

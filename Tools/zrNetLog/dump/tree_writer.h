@@ -1,10 +1,10 @@
 #pragma once
 
+#include "protocol/display_nodes.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
-#include <QTreeWidget>
-#include <QTreeWidgetItem>
 
 #include <optional>
 
@@ -14,7 +14,7 @@ struct NodeStyle {
     bool bold = false;
     std::optional<QString> family;       // when it differs from the tree's own font family
 };
-NodeStyle styleOf(const QTreeWidgetItem& node, const QString& treeFontFamily);
+NodeStyle styleOf(const DisplayNode& node);
 
 enum class TreeFormat {
     // One line per node in pre-order, two spaces of indentation per depth; a
@@ -30,14 +30,12 @@ enum class TreeFormat {
 // tree at once. Output is collected and handed to the device in large pieces.
 class TreeStreamWriter {
 public:
-    // treeFontFamily is the font family of the tree the nodes come from; a
-    // node's family is written only where it differs.
-    TreeStreamWriter(QIODevice& out, TreeFormat format, const QString& treeFontFamily);
+    TreeStreamWriter(QIODevice& out, TreeFormat format);
     ~TreeStreamWriter();   // hands over what is collected, without finishing
     TreeStreamWriter(const TreeStreamWriter&) = delete;
     TreeStreamWriter& operator=(const TreeStreamWriter&) = delete;
 
-    void writeTopNode(const QTreeWidgetItem& node);
+    void writeTopNode(const DisplayNode& node);
     // Ends the output (JSON's closing bracket) and hands everything over.
     void finish();
     // True once the device has taken fewer bytes than it was given; the
@@ -46,7 +44,7 @@ public:
     const QString& errorText() const { return errorText_; }
 
 private:
-    void writeNodeHead(const QTreeWidgetItem& node, int depth);
+    void writeNodeHead(const DisplayNode& node, int depth);
     void writeJsonString(const QString& text);
     void writeText(QStringView text);
     void writeAsciiOrEscape(char16_t unit);
@@ -54,7 +52,6 @@ private:
 
     QIODevice& out_;
     TreeFormat format_;
-    QString treeFontFamily_;
     QByteArray buffer_;
     bool first_ = true;
     bool failed_ = false;
@@ -62,11 +59,11 @@ private:
 };
 
 // The whole tree at once.
-void writeTree(const QTreeWidget& tree, QIODevice& out, TreeFormat format);
-void writeTreeText(const QTreeWidget& tree, QIODevice& out);
+void writeTree(const DisplayTree& tree, QIODevice& out, TreeFormat format);
+void writeTreeText(const DisplayTree& tree, QIODevice& out);
 // The node and its subtree as writeTreeText writes them, the node at depth 0.
-void writeSubtreeText(const QTreeWidgetItem& node, QIODevice& out);
-void writeTreeJson(const QTreeWidget& tree, QIODevice& out);
+void writeSubtreeText(const DisplayNode& node, QIODevice& out);
+void writeTreeJson(const DisplayTree& tree, QIODevice& out);
 
 // The escaped text of one line, as writeTreeText writes it.
 QString escapedNodeText(const QString& text);

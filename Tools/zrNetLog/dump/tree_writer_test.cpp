@@ -11,12 +11,10 @@ namespace {
 class TreeWriter : public ::testing::Test {
 protected:
     TreeWriter() {
-        tree.setColumnCount(1);
-        tree.setHeaderHidden(true);
-        QTreeWidgetItem* top = addTopNode(&tree, "00001.000", 0, "Cli2Game_PingRequest", kGameColour);
-        QTreeWidgetItem* child = addNode(top, "line one\nback\\slash \"quoted\"");
+        DisplayNode* top = addTopNode(&tree, "00001.000", 0, "Cli2Game_PingRequest", kGameColour);
+        DisplayNode* child = addNode(top, "line one\nback\\slash \"quoted\"");
         setFixedPitch(addNode(child, "00 01"));
-        QTreeWidgetItem* second = addTopNode(&tree, "00002.000", 1, "Bad", kErrorColour);
+        DisplayNode* second = addTopNode(&tree, "00002.000", 1, "Bad", kErrorColour);
         setBold(second);
         addNode(second, QString());
     }
@@ -32,7 +30,7 @@ protected:
         writeTreeJson(tree, buffer);
         return buffer.data();
     }
-    QTreeWidget tree;
+    DisplayTree tree;
 };
 
 TEST_F(TreeWriter, TextIsIndentedAndEscaped) {
@@ -59,9 +57,8 @@ TEST_F(TreeWriter, EmptyTreeIsAnEmptyArray) {
 }
 
 TEST(TreeWriterEscapes, ControlCharactersAndSurrogatesStayValidJson) {
-    QTreeWidget tree;
-    auto* node = new QTreeWidgetItem(QStringList{QString(QChar(0x01)) + QChar(0xD800) + QStringLiteral("\t")});
-    tree.addTopLevelItem(node);
+    DisplayTree tree;
+    tree.appendTopNode(QString(QChar(0x01)) + QChar(0xD800) + QStringLiteral("\t"));
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     writeTreeJson(tree, buffer);
@@ -77,18 +74,16 @@ TEST(TreeWriterEscapes, LongAndNonAsciiTextsAsWholeLines) {
     QString huge;
     for (int i = 0; i < 200000; ++i) huge += mixed;
     for (const QString& text : {mixed, huge}) {
-        QTreeWidget tree;
-        auto* top = new QTreeWidgetItem(QStringList{text});
-        tree.addTopLevelItem(top);
-        top->addChild(new QTreeWidgetItem(QStringList{text}));
+        DisplayTree tree;
+        tree.appendChild(tree.appendTopNode(text), text);
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
         writeTreeText(tree, buffer);
         const QByteArray line = escapedNodeText(text).toUtf8();
         EXPECT_TRUE(buffer.data() == line + "\n  " + line + "\n");
     }
-    QTreeWidget tree;
-    tree.addTopLevelItem(new QTreeWidgetItem(QStringList{mixed}));
+    DisplayTree tree;
+    tree.appendTopNode(mixed);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     writeTreeJson(tree, buffer);

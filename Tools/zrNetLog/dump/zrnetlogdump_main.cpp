@@ -2,9 +2,8 @@
 //   zrNetLogDump [--json] [--protocol gatekeeper|auth|game] FILE...
 
 #include "dump/log_dump.h"
-#include "protocol/message_decoders.h"
+#include "game/message_decoders.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -107,13 +106,7 @@ int main(int argc, char** argv) {
     Options options;
     if (const std::optional<int> status = parseOptions(argc, argv, options)) return *status;
 
-    // The decoders build QTreeWidget items, which need a QApplication; the
-    // offscreen platform needs no display.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(keepOnlySeriousQtMessages);
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
-    QApplication application(qtArgc, qtArgv);
 
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly)) {

@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     initialiseFuzzing();
@@ -17,11 +16,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     startMessageBudget();
-    const auto root = std::make_unique<QTreeWidgetItem>(QStringList{QStringLiteral("root")});
+    DisplayTree tree;
+    DisplayNode* root = tree.appendTopNode(QStringLiteral("root"));
     ChunkQueue queue(false);
     queue.push(std::vector<uint8_t>(data, data + size), 0);
     try {
-        decodeCreatable(root.get(), queue, size);
+        decodeCreatable(root, queue, size);
     } catch (const DecodeError&) {
         // Ends this object's decoding; the caller shows the text.
     }

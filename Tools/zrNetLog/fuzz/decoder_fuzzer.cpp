@@ -3,7 +3,8 @@
 // records are queued with a closed feed and drained into a tree. Any input
 // must decode without crashing or hanging, within each message's budget, and
 // leave nothing queued.
-#include "capture/message_queues.h"
+#include "game/message_queues.h"
+#include "protocol/display_nodes.h"
 #include "fuzz/fuzz_support.h"
 #include "testing/fuzz_records.h"
 
@@ -18,16 +19,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MessageQueues queues;
     for (LogRecord& record : splitFuzzRecords(data, size, ZR_FUZZ_PROTOCOL)) queues.push(std::move(record));
-    QTreeWidget& tree = fuzzTree();
     // Each message is checked and freed once decoded, as the headless decoder
     // frees it, so that memory shows what one message costs.
+    DisplayTree tree;
     const auto checkAndFree = [&tree] {
-        for (int i = 0; i < tree.topLevelItemCount(); ++i) checkNodeBudget(*tree.topLevelItem(i));
+        for (const DisplayNode* top = tree.firstTop(); top != nullptr; top = top->nextSibling()) checkNodeBudget(*top);
         tree.clear();
         return true;
     };
-    if (!queues.drain(&tree, checkAndFree)) fuzzFinding("the drain was turned away");
-    checkAndFree();
+    if (!queues.drain(tree, checkAndFree)) fuzzFinding("the drain was turned away");
     if (queues.remaining() != 0) fuzzFinding("bytes were left queued after the drain");
     return 0;
 }

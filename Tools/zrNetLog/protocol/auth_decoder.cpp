@@ -158,7 +158,7 @@ constexpr ProtocolSpec kAuthProtocol{"Auth", kAuthColour, kCli2AuthMessages, kAu
 
 }  // namespace
 
-bool decodeAuth(QTreeWidget* tree, const QString& timeText, int direction, ChunkQueue& queue) {
+bool decodeAuth(DisplayTree* tree, const QString& timeText, int direction, ChunkQueue& queue) {
     return decodeTableMessage(kAuthProtocol, tree, timeText, direction, queue);
 }
 

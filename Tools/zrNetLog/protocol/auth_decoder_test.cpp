@@ -1,6 +1,6 @@
 #include "protocol/auth_decoder.h"
 
-#include "capture/message_queues.h"
+#include "game/message_queues.h"
 #include "testing/auth_payload.h"
 #include "testing/decode_harness.h"
 #include "testing/payload_builder.h"
@@ -421,11 +421,11 @@ TEST(AuthDecoder, SampleTrafficHoldsEveryMessage) {
         for (const MessageSpec& message : table) expected.insert(arrow + std::string(message.name));
     MessageQueues queues;
     for (LogRecord& record : sampleRecords(1, 400, 5)) queues.push(std::move(record));
-    QTreeWidget tree;
-    queues.drain(&tree);
+    DisplayTree tree;
+    queues.drain(tree);
     std::set<std::string> seen;
-    for (int i = 0; i < tree.topLevelItemCount(); ++i)
-        seen.insert(tree.topLevelItem(i)->text(0).mid(9).toStdString());
+    for (int i = 0; i < tree.topCount(); ++i)
+        seen.insert(tree.top(i)->text().mid(9).toStdString());
     EXPECT_EQ(seen, expected);
 }
 
@@ -446,9 +446,9 @@ TEST(AuthDecoder, OversizedStringEndsTheMessageInTheDrain) {
     queues.push({1, 1, 0, scores});
     queues.push({1, 1, 10000, next});
     queues.push({1, 0, 0, PayloadBuilder().u16(1).u32(7)});
-    QTreeWidget tree;
+    DisplayTree tree;
     DebugCapture debug;
-    queues.drain(&tree);
+    queues.drain(tree);
     EXPECT_EQ(describeTree(tree),
               "00000.000 --> Cli2Auth_ClientRegisterRequest [fg=#0000ff]\n"
               "  Build ID: 7\n"

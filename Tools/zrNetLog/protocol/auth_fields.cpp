@@ -1,4 +1,5 @@
 #include "protocol/auth_fields.h"
+#include "protocol/display_nodes.h"
 
 #include "protocol/decode_error.h"
 #include "protocol/fields.h"
@@ -50,24 +51,24 @@ QString readFixedWideString(ChunkQueue& queue, int units) {
     return text;
 }
 
-void fieldEncryptionKey(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text) {
+void fieldEncryptionKey(ChunkQueue& queue, DisplayNode* parent, const char* text) {
     QString words[4];
     for (QString& word : words) word = hexText(readUInt32(queue), 8);
     addNode(parent, fillText(text, words[0], words[1], words[2], words[3]));
 }
 
-void fieldSizedWideString(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text) {
+void fieldSizedWideString(ChunkQueue& queue, DisplayNode* parent, const char* text) {
     addNode(parent, fillText(text, readSizedWideString(queue)));
 }
 
-void fieldBlob(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text) {
+void fieldBlob(ChunkQueue& queue, DisplayNode* parent, const char* text) {
     const uint32_t byteCount = readUInt32(queue);
     checkFieldSize(byteCount);
     addNode(parent, fillText(text, QString::number(byteCount)));
     queue.skip(byteCount);
 }
 
-void fieldVaultRef(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text) {
+void fieldVaultRef(ChunkQueue& queue, DisplayNode* parent, const char* text) {
     const uint32_t parentId = readUInt32(queue);
     const uint32_t childId = readUInt32(queue);
     const uint32_t ownerId = readUInt32(queue);
@@ -76,7 +77,7 @@ void fieldVaultRef(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text)
                              seen ? QStringLiteral("SEEN") : QString()));
 }
 
-void fieldAgeEntry(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text) {
-    QTreeWidgetItem* entry = addNode(parent, fillText(text, readUuid(queue)));
+void fieldAgeEntry(ChunkQueue& queue, DisplayNode* parent, const char* text) {
+    DisplayNode* entry = addNode(parent, fillText(text, readUuid(queue)));
     addFields(queue, entry, kAgeEntryFields);
 }

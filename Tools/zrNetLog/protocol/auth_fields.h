@@ -23,18 +23,18 @@ QString readFixedWideString(ChunkQueue& queue, int units);
 
 // Field kinds. Each reads its value, then appends one node under the parent
 // with its text (%1... standing for the value).
-void fieldEncryptionKey(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text); // %1..%4: 8 hex digits each
-void fieldSizedWideString(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text);
+void fieldEncryptionKey(ChunkQueue& queue, DisplayNode* parent, const char* text); // %1..%4: 8 hex digits each
+void fieldSizedWideString(ChunkQueue& queue, DisplayNode* parent, const char* text);
 // A blob: uint32 byte count (%1), then that many bytes, skipped; a count above
 // 64 MiB ends the message with "Field too large (%1 bytes)".
-void fieldBlob(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text);
+void fieldBlob(ChunkQueue& queue, DisplayNode* parent, const char* text);
 // A vault reference: parent, child, owner (%1..%3) and a seen byte (%4 "SEEN" or empty).
-void fieldVaultRef(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text);
+void fieldVaultRef(ChunkQueue& queue, DisplayNode* parent, const char* text);
 // An age entry: its instance uuid (%1) titles a node that holds the entry's fields.
-void fieldAgeEntry(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text);
+void fieldAgeEntry(ChunkQueue& queue, DisplayNode* parent, const char* text);
 
 template <int units>
-void fieldFixedWideString(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text) {
+void fieldFixedWideString(ChunkQueue& queue, DisplayNode* parent, const char* text) {
     addNode(parent, fillText(text, readFixedWideString(queue, units)));
 }
 
@@ -43,9 +43,9 @@ void fieldFixedWideString(ChunkQueue& queue, QTreeWidgetItem* parent, const char
 // appended, then K elements, each read and shown by the element's field kind
 // under the group.
 template <const FieldSpec& element, int skippedWords = 0>
-void fieldList(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text) {
+void fieldList(ChunkQueue& queue, DisplayNode* parent, const char* text) {
     const uint32_t count = readUInt32(queue);
     for (int i = 0; i < skippedWords; ++i) readUInt32(queue);
-    QTreeWidgetItem* group = addNode(parent, QString::fromLatin1(text));
+    DisplayNode* group = addNode(parent, QString::fromLatin1(text));
     for (uint32_t i = 0; i < count; ++i) element.read(queue, group, element.text);
 }

@@ -1,4 +1,5 @@
 #include "protocol/auth_fields.h"
+#include "protocol/display_nodes.h"
 
 #include "protocol/fields.h"
 #include "testing/auth_payload.h"
@@ -27,7 +28,7 @@ void expectField(const FieldCase& c) {
     std::vector<uint8_t> bytes = c.bytes;
     bytes.push_back(0xEE);
     const DecodeResult result = harness.decodeUnder(
-        [&](QTreeWidgetItem* root, ChunkQueue& queue) { c.read(queue, root, c.text); }, bytes);
+        [&](DisplayNode* root, ChunkQueue& queue) { c.read(queue, root, c.text); }, bytes);
     EXPECT_EQ(result.consumed, c.consumed);
     EXPECT_EQ(result.tree, "root\n" + c.nodes);
     EXPECT_EQ(result.error, c.error);

@@ -19,7 +19,7 @@ QString capabilityName(uint64_t capability) {
     return fillText("<Unknown cap %1>", QString::number(capability));
 }
 
-void decodeCapabilitySet(QTreeWidgetItem* parent, ChunkQueue& queue) {
+void decodeCapabilitySet(DisplayNode* parent, ChunkQueue& queue) {
     const uint32_t wordCount = readUInt32(queue);
     for (uint32_t word = 0; word < wordCount; ++word) {
         const uint32_t bits = readUInt32(queue);
@@ -28,7 +28,7 @@ void decodeCapabilitySet(QTreeWidgetItem* parent, ChunkQueue& queue) {
     }
 }
 
-void fieldCapabilities(ChunkQueue& queue, QTreeWidgetItem* parent, const char*) {
+void fieldCapabilities(ChunkQueue& queue, DisplayNode* parent, const char*) {
     readUInt32(queue);
     decodeCapabilitySet(parent, queue);
 }

@@ -1,4 +1,5 @@
 #include "protocol/capability_set.h"
+#include "protocol/display_nodes.h"
 
 #include "testing/decode_harness.h"
 #include "testing/payload_builder.h"
@@ -40,7 +41,7 @@ TEST(CapabilitySet, OneNodePerSetBit) {
         std::vector<uint8_t> bytes = c.bytes;
         bytes.push_back(0xEE);
         const DecodeResult result = harness.decodeUnder(
-            [](QTreeWidgetItem* root, ChunkQueue& queue) { decodeCapabilitySet(root, queue); }, bytes);
+            [](DisplayNode* root, ChunkQueue& queue) { decodeCapabilitySet(root, queue); }, bytes);
         EXPECT_EQ(result.consumed, c.consumed);
         EXPECT_EQ(result.tree, "root\n" + c.nodes);
         EXPECT_EQ(result.error, "");
@@ -50,7 +51,7 @@ TEST(CapabilitySet, OneNodePerSetBit) {
 TEST(CapabilitySet, ServerCapsFieldSkipsTheWordBeforeTheSet) {
     DecodeHarness harness;
     const DecodeResult result = harness.decodeUnder(
-        [](QTreeWidgetItem* root, ChunkQueue& queue) { fieldCapabilities(queue, root, ""); },
+        [](DisplayNode* root, ChunkQueue& queue) { fieldCapabilities(queue, root, ""); },
         PayloadBuilder().u32(0x41).u32(1).u32(0x8).u8(0xEE));
     EXPECT_EQ(result.consumed, 12u);
     EXPECT_EQ(result.tree, "root\n  kCapsGameMgrHeek\n");

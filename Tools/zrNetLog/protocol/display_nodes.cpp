@@ -1,92 +1,134 @@
 #include "protocol/display_nodes.h"
 
-#include "capture/debug_channel.h"
+#include "diagnostics/debug_channel.h"
 #include "protocol/message_budget.h"
 
-#include <QBrush>
-#include <QFont>
+DisplayNode* DisplayNode::child(int index) const {
+    DisplayNode* node = firstChild_;
+    for (; node != nullptr && index > 0; --index) node = node->nextSibling_;
+    return index == 0 ? node : nullptr;
+}
 
-namespace {
-QTreeWidgetItem* gNewestTopNode = nullptr;
+DisplayTree::~DisplayTree() = default;
 
-QTreeWidgetItem* appendChild(QTreeWidgetItem* parent, const QString& text) {
-    auto* node = new QTreeWidgetItem(QStringList{text});
-    parent->addChild(node);
+DisplayNode* DisplayTree::newNode(QString text) {
+    if (usedInLastBlock_ == kNodesPerBlock) {
+        blocks_.emplace_back(new DisplayNode[kNodesPerBlock]);
+        usedInLastBlock_ = 0;
+    }
+    DisplayNode* node = &blocks_.back()[usedInLastBlock_++];
+    node->text_ = std::move(text);
+    node->tree_ = this;
+    ++nodeCount_;
     return node;
 }
 
-}  // namespace
+DisplayNode* DisplayTree::appendTopNode(QString text) {
+    DisplayNode* node = newNode(std::move(text));
+    if (lastTop_ != nullptr)
+        lastTop_->nextSibling_ = node;
+    else
+        firstTop_ = node;
+    lastTop_ = node;
+    ++topCount_;
+    ++topsAppended_;
+    return node;
+}
 
-QTreeWidgetItem* newestTopNode() { return gNewestTopNode; }
-void forgetNewestTopNode() { gNewestTopNode = nullptr; }
-void restoreNewestTopNode(QTreeWidgetItem* node) { gNewestTopNode = node; }
+DisplayNode* DisplayTree::appendChild(DisplayNode* parent, QString text) {
+    DisplayNode* node = newNode(std::move(text));
+    node->parent_ = parent;
+    if (parent->lastChild_ != nullptr)
+        parent->lastChild_->nextSibling_ = node;
+    else
+        parent->firstChild_ = node;
+    parent->lastChild_ = node;
+    ++parent->childCount_;
+    return node;
+}
+
+DisplayNode* DisplayTree::top(int index) const {
+    DisplayNode* node = firstTop_;
+    for (; node != nullptr && index > 0; --index) node = node->nextSibling_;
+    return index == 0 ? node : nullptr;
+}
+
+void DisplayTree::clear() {
+    blocks_.clear();
+    usedInLastBlock_ = kNodesPerBlock;
+    nodeCount_ = 0;
+    firstTop_ = lastTop_ = nullptr;
+    topCount_ = 0;
+}
+
+const DisplayNode* nextInPreOrder(const DisplayNode* node, const DisplayNode* root) {
+    if (node->firstChild() != nullptr) return node->firstChild();
+    for (; node != root; node = node->parent())
+        if (node->nextSibling() != nullptr) return node->nextSibling();
+    return nullptr;
+}
+
+const DisplayNode* lastInPreOrder(const DisplayNode* node) {
+    while (node->lastChild() != nullptr) node = node->lastChild();
+    return node;
+}
 
 QString arrowText(int direction) { return direction == 0 ? QStringLiteral("-->") : QStringLiteral("<--"); }
 
-QTreeWidgetItem* addTopNode(QTreeWidget* tree, const QString& timeText, int direction, const QString& name,
-                            const QColor& colour) {
+DisplayNode* addTopNode(DisplayTree* tree, const QString& timeText, int direction, const QString& name,
+                        NodeColour colour) {
     startMessageBudget();
     chargeDisplayNode();
-    auto* node = new QTreeWidgetItem(QStringList{timeText + QLatin1Char(' ') + arrowText(direction) +
-                                                 QLatin1Char(' ') + name});
-    tree->addTopLevelItem(node);
-    setForeground(node, colour);
-    gNewestTopNode = node;
+    DisplayNode* node =
+        tree->appendTopNode(timeText + QLatin1Char(' ') + arrowText(direction) + QLatin1Char(' ') + name);
+    node->setForeground(colour);
     return node;
 }
 
-QTreeWidgetItem* addNode(QTreeWidgetItem* parent, const QString& text) {
+DisplayNode* addNode(DisplayNode* parent, const QString& text) {
     chargeDisplayNode();
-    return appendChild(parent, text);
+    return parent->tree().appendChild(parent, text);
 }
 
-void setBold(QTreeWidgetItem* node) {
-    QFont font = node->font(0);
-    font.setBold(true);
-    node->setFont(0, font);
-}
+void setBold(DisplayNode* node) { node->setBold(); }
 
-void setForeground(QTreeWidgetItem* node, const QColor& colour) { node->setForeground(0, QBrush(colour)); }
+void setForeground(DisplayNode* node, NodeColour colour) { node->setForeground(colour); }
 
-void setFixedPitch(QTreeWidgetItem* node) {
-    const QFont current = node->font(0);
-    node->setFont(0, QFont(QStringLiteral("Courier New"), current.pointSize()));
-}
+void setFixedPitch(DisplayNode* node) { node->setFixedPitch(); }
 
-QTreeWidgetItem* topLevelNodeOf(QTreeWidgetItem* node) {
+DisplayNode* topLevelNodeOf(DisplayNode* node) {
     while (node->parent() != nullptr) node = node->parent();
     return node;
 }
 
-void markMessageBad(QTreeWidgetItem* node) {
-    QTreeWidgetItem* top = topLevelNodeOf(node);
-    setBold(top);
-    setForeground(top, kErrorColour);
+void markMessageBad(DisplayNode* node) {
+    DisplayNode* top = topLevelNodeOf(node);
+    top->setBold();
+    top->setForeground(kErrorColour);
 }
 
-void showMessageError(QTreeWidgetItem* topNode, const QString& text) {
+void showMessageError(DisplayNode* topNode, const QString& text) {
     QString shown = text;
     if (shown.endsWith(QLatin1Char('\n'))) shown.chop(1);
     // Outside the budget: the line must appear also when the budget ended the message.
-    setForeground(appendChild(topNode, shown), kErrorColour);
+    topNode->tree().appendChild(topNode, shown)->setForeground(kErrorColour);
     markMessageBad(topNode);
 }
 
-void reportMessageError(QTreeWidgetItem* topNode, const std::string& text) {
+void reportMessageError(DisplayNode* topNode, const std::string& text) {
     showMessageError(topNode, QString::fromStdString(text));
     std::string debugText = "[addNodes]\n" + text;
     if (debugText.back() != '\n') debugText += '\n';
     debugChannel(debugText);
 }
 
-bool rejectInvalidMessage(QTreeWidget* tree, const QString& timeText, int direction, const char* protocolName,
+bool rejectInvalidMessage(DisplayTree* tree, const QString& timeText, int direction, const char* protocolName,
                           uint32_t identifier) {
     const QString protocol = QString::fromLatin1(protocolName);
     const QString message = direction == 0 ? QStringLiteral("Cli2") + protocol : protocol + QStringLiteral("2Cli");
-    QTreeWidgetItem* top = addTopNode(tree, timeText, direction,
-                                      QStringLiteral("Invalid %1 message (%2)").arg(message).arg(identifier),
-                                      kErrorColour);
-    setBold(top);
+    DisplayNode* top = addTopNode(tree, timeText, direction,
+                                  QStringLiteral("Invalid %1 message (%2)").arg(message).arg(identifier), kErrorColour);
+    top->setBold();
     debugChannel(QStringLiteral("Invalid %1 message (%2)\n").arg(message).arg(identifier).toStdString());
     return false;
 }

@@ -1,63 +1,152 @@
 #pragma once
 
-#include <QColor>
 #include <QString>
-#include <QTreeWidget>
-#include <QTreeWidgetItem>
 
 #include <cstdint>
-#include <string>
+#include <memory>
+#include <vector>
 
-// Colours of the top nodes of each protocol, and of errors.
-inline constexpr Qt::GlobalColor kGateKeeperColour = Qt::darkMagenta;
-inline constexpr Qt::GlobalColor kAuthColour = Qt::blue;
-inline constexpr Qt::GlobalColor kGameColour = Qt::darkGreen;
-inline constexpr Qt::GlobalColor kErrorColour = Qt::red;
+// Colours of display nodes, as 0xRRGGBB: those of the top nodes of each
+// protocol, and of errors.
+using NodeColour = uint32_t;
+inline constexpr NodeColour kGateKeeperColour = 0x800080;   // dark magenta
+inline constexpr NodeColour kAuthColour = 0x0000ff;         // blue
+inline constexpr NodeColour kGameColour = 0x008000;         // dark green
+inline constexpr NodeColour kErrorColour = 0xff0000;        // red
+
+// The family of a fixed-pitch node, at the point size of the tree's font.
+inline constexpr const char* kFixedPitchFamily = "Courier New";
+
+class DisplayTree;
+
+// One line of the decoded traffic: a text, how it is drawn, and the lines
+// below it. Nodes belong to their DisplayTree, which frees them together.
+class DisplayNode {
+public:
+    DisplayNode(const DisplayNode&) = delete;
+    DisplayNode& operator=(const DisplayNode&) = delete;
+
+    const QString& text() const { return text_; }
+    void setText(QString text) { text_ = std::move(text); }
+
+    // nullptr for a top node.
+    DisplayNode* parent() const { return parent_; }
+    DisplayNode* firstChild() const { return firstChild_; }
+    DisplayNode* lastChild() const { return lastChild_; }
+    DisplayNode* nextSibling() const { return nextSibling_; }
+    int childCount() const { return int(childCount_); }
+    // Steps through the siblings: walk them with firstChild/nextSibling instead.
+    DisplayNode* child(int index) const;
+    DisplayTree& tree() const { return *tree_; }
+
+    bool hasForeground() const { return (style_ & kHasForeground) != 0; }
+    NodeColour foreground() const { return style_ & kColourMask; }
+    bool isBold() const { return (style_ & kBold) != 0; }
+    bool isFixedPitch() const { return (style_ & kFixedPitch) != 0; }
+
+    void setForeground(NodeColour colour) { style_ = (style_ & ~kColourMask) | (colour & kColourMask) | kHasForeground; }
+    void setBold() { style_ |= kBold; }
+    // A fixed-pitch font replaces the node's font, boldness included.
+    void setFixedPitch() { style_ = (style_ & ~kBold) | kFixedPitch; }
+
+private:
+    friend class DisplayTree;
+    DisplayNode() = default;
+
+    static constexpr uint32_t kColourMask = 0x00ffffff;
+    static constexpr uint32_t kHasForeground = 1u << 24;
+    static constexpr uint32_t kBold = 1u << 25;
+    static constexpr uint32_t kFixedPitch = 1u << 26;
+
+    QString text_;
+    DisplayTree* tree_ = nullptr;
+    DisplayNode* parent_ = nullptr;
+    DisplayNode* firstChild_ = nullptr;
+    DisplayNode* lastChild_ = nullptr;
+    DisplayNode* nextSibling_ = nullptr;
+    uint32_t childCount_ = 0;
+    uint32_t style_ = 0;
+};
+
+// The nodes that decoders write: top nodes (one per message) in the order
+// they were appended, each with its subtree. The tree owns every node and
+// frees them all at once.
+class DisplayTree {
+public:
+    DisplayTree() = default;
+    ~DisplayTree();
+    DisplayTree(const DisplayTree&) = delete;
+    DisplayTree& operator=(const DisplayTree&) = delete;
+
+    DisplayNode* appendTopNode(QString text);
+    DisplayNode* appendChild(DisplayNode* parent, QString text);
+
+    int topCount() const { return int(topCount_); }
+    DisplayNode* firstTop() const { return firstTop_; }
+    DisplayNode* lastTop() const { return lastTop_; }
+    // Steps through the top nodes: walk them with firstTop/nextSibling instead.
+    DisplayNode* top(int index) const;
+    uint64_t nodeCount() const { return nodeCount_; }
+    // Top nodes appended since the tree was made, whatever was cleared since:
+    // tells whether a decoder appended one.
+    uint64_t topsAppended() const { return topsAppended_; }
+
+    // Frees every node.
+    void clear();
+
+private:
+    DisplayNode* newNode(QString text);
+
+    static constexpr std::size_t kNodesPerBlock = 256;
+    std::vector<std::unique_ptr<DisplayNode[]>> blocks_;
+    std::size_t usedInLastBlock_ = kNodesPerBlock;
+    uint64_t nodeCount_ = 0;
+    DisplayNode* firstTop_ = nullptr;
+    DisplayNode* lastTop_ = nullptr;
+    uint32_t topCount_ = 0;
+    uint64_t topsAppended_ = 0;
+};
+
+// The node after this one in pre-order within the subtree of root (root
+// included), or nullptr at the subtree's end.
+const DisplayNode* nextInPreOrder(const DisplayNode* node, const DisplayNode* root);
+// The last node of the subtree of node in pre-order (node itself when it has no children).
+const DisplayNode* lastInPreOrder(const DisplayNode* node);
 
 // "-->" for client to server (direction 0), "<--" otherwise.
 QString arrowText(int direction);
 
-// Appends a message's top node, "<time> --> <name>", at the end of the tree's
-// top level, collapsed, in the given colour. It starts the message's budget
+// Appends a message's top node, "<time> --> <name>", at the end of the
+// tree's top level, in the given colour. It starts the message's budget
 // (message_budget.h) and counts as its first node.
-QTreeWidgetItem* addTopNode(QTreeWidget* tree, const QString& timeText, int direction, const QString& name,
-                            const QColor& colour);
-
-// The top node that addTopNode appended last since forgetNewestTopNode; the
-// drain uses it to find the node of a message that ended in an error, even
-// when the tree has been cleared meanwhile (the window keeps such nodes alive
-// until the drain returns).
-QTreeWidgetItem* newestTopNode();
-void forgetNewestTopNode();
-// Puts back what newestTopNode returned before a drain that ran nested inside
-// a decoder (a waiting read processes events).
-void restoreNewestTopNode(QTreeWidgetItem* node);
+DisplayNode* addTopNode(DisplayTree* tree, const QString& timeText, int direction, const QString& name,
+                        NodeColour colour);
 
 // Appends a child node with the given text; throws MessageOverBudget instead
 // when the message already has all the nodes it may make.
-QTreeWidgetItem* addNode(QTreeWidgetItem* parent, const QString& text);
+DisplayNode* addNode(DisplayNode* parent, const QString& text);
 
-void setBold(QTreeWidgetItem* node);
-void setForeground(QTreeWidgetItem* node, const QColor& colour);
-// "Courier New" at the point size of the node's current font.
-void setFixedPitch(QTreeWidgetItem* node);
+void setBold(DisplayNode* node);
+void setForeground(DisplayNode* node, NodeColour colour);
+// "Courier New" at the point size of the tree's font.
+void setFixedPitch(DisplayNode* node);
 
 // The top-level node that holds the node (the node itself at the top level).
-QTreeWidgetItem* topLevelNodeOf(QTreeWidgetItem* node);
+DisplayNode* topLevelNodeOf(DisplayNode* node);
 // Makes the message's top-level node bold and red.
-void markMessageBad(QTreeWidgetItem* node);
+void markMessageBad(DisplayNode* node);
 
 // Shows an error that ended a message: a red child with the text (a trailing
 // line feed dropped) under the top node, which turns bold and red.
-void showMessageError(QTreeWidgetItem* topNode, const QString& text);
+void showMessageError(DisplayNode* topNode, const QString& text);
 // showMessageError, and "[addNodes]\n<text>\n" to the debug channel: what the
 // drain does with an error that ends a message.
-void reportMessageError(QTreeWidgetItem* topNode, const std::string& text);
+void reportMessageError(DisplayNode* topNode, const std::string& text);
 
 // The invalid-message steps shared by all protocol decoders: a bold red top
 // node "<time> --> Invalid Cli2<protocol> message (<id>)" (or "<-- Invalid
 // <protocol>2Cli ..."), the matching debug text, and false, the decoder's result.
-bool rejectInvalidMessage(QTreeWidget* tree, const QString& timeText, int direction, const char* protocolName,
+bool rejectInvalidMessage(DisplayTree* tree, const QString& timeText, int direction, const char* protocolName,
                           uint32_t identifier);
 
 // Fills %1, %2, ... in one pass, so a text from the wire that contains "%1"

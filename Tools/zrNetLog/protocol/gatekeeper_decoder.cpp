@@ -38,6 +38,6 @@ constexpr ProtocolSpec kGateKeeperProtocol{"GateKeeper", kGateKeeperColour, kCli
 
 }  // namespace
 
-bool decodeGateKeeper(QTreeWidget* tree, const QString& timeText, int direction, ChunkQueue& queue) {
+bool decodeGateKeeper(DisplayTree* tree, const QString& timeText, int direction, ChunkQueue& queue) {
     return decodeTableMessage(kGateKeeperProtocol, tree, timeText, direction, queue);
 }

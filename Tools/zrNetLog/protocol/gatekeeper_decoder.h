@@ -1,9 +1,10 @@
 #pragma once
 
+#include "protocol/display_nodes.h"
+
 #include "protocol/chunk_queue.h"
 
 #include <QString>
-#include <QTreeWidget>
 
 // The message decoder of the GateKeeper protocol (protocol index 0).
-bool decodeGateKeeper(QTreeWidget* tree, const QString& timeText, int direction, ChunkQueue& queue);
+bool decodeGateKeeper(DisplayTree* tree, const QString& timeText, int direction, ChunkQueue& queue);

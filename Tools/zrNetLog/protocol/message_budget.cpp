@@ -1,4 +1,5 @@
 #include "protocol/message_budget.h"
+#include "protocol/display_nodes.h"
 
 #include <string>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/display_nodes.h"
+
 #include "protocol/decode_error.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "protocol/message_budget.h"
 
-#include "capture/message_queues.h"
+#include "game/message_queues.h"
 #include "dump/tree_writer.h"
 #include "protocol/display_nodes.h"
 #include "testing/creatable_builder.h"
@@ -57,10 +57,10 @@ TEST(MessageBudget, DisplayNodesUpToTheLimit) {
 // A read that waits runs the window's events, which may decode messages of
 // other queues; the waiting message keeps its own budget.
 TEST(MessageBudget, AWaitingReadKeepsItsMessagesBudget) {
-    QTreeWidget tree;
+    DisplayTree tree;
     ChunkQueue queue(true);
     queue.setWaitHook([&] {
-        QTreeWidgetItem* other = addTopNode(&tree, "00000.000", 0, "Other", kGameColour);
+        DisplayNode* other = addTopNode(&tree, "00000.000", 0, "Other", kGameColour);
         for (int i = 0; i < 5; ++i) addNode(other, "line");
         chargeSubstreamBytes(1000);
         queue.push({1}, 0);
@@ -75,19 +75,19 @@ TEST(MessageBudget, AWaitingReadKeepsItsMessagesBudget) {
 }
 
 struct Drained {
-    std::vector<const QTreeWidgetItem*> messages;
+    std::vector<const DisplayNode*> messages;
     std::string debug;
 };
 
 // Drains the records of one protocol into the tree, as the window does.
-Drained drain(QTreeWidget& tree, int protocolIndex, const std::vector<std::vector<uint8_t>>& payloads) {
+Drained drain(DisplayTree& tree, int protocolIndex, const std::vector<std::vector<uint8_t>>& payloads) {
     MessageQueues queues;
     DebugCapture capture;
     uint32_t stamp = 0;
     for (const std::vector<uint8_t>& payload : payloads) queues.push({protocolIndex, 1, stamp += 10000, payload});
-    queues.drain(&tree);
+    queues.drain(tree);
     Drained drained{{}, capture.text()};
-    for (int i = 0; i < tree.topLevelItemCount(); ++i) drained.messages.push_back(tree.topLevelItem(i));
+    for (int i = 0; i < tree.topCount(); ++i) drained.messages.push_back(tree.top(i));
     return drained;
 }
 
@@ -100,9 +100,10 @@ std::string withoutLine(const std::string& text, const std::string& line) {
     return kept;
 }
 
-uint64_t nodeCount(const QTreeWidgetItem& node) {
+uint64_t nodeCount(const DisplayNode& node) {
     uint64_t count = 1;
-    for (int i = 0; i < node.childCount(); ++i) count += nodeCount(*node.child(i));
+    for (const DisplayNode* child = node.firstChild(); child != nullptr; child = child->nextSibling())
+        count += nodeCount(*child);
     return count;
 }
 
@@ -171,7 +172,7 @@ TEST(MessageBudget, SubstreamsOfAMessageShareOneLimit) {
     };
     for (const SubstreamCase& c : cases) {
         SCOPED_TRACE(c.name);
-        QTreeWidget tree;
+        DisplayTree tree;
         const Drained drained = drain(tree, 2, {c.payload, kPingReply});
         EXPECT_EQ(describeTree(tree), c.tree + kPingReplyLines);
         EXPECT_EQ(drained.debug, c.debug);
@@ -205,14 +206,14 @@ TEST(MessageBudget, NodesOfAMessageHaveALimit) {
     };
     for (const NodeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        QTreeWidget tree;
+        DisplayTree tree;
         const Drained drained = drain(tree, c.protocolIndex, {c.payload, c.next});
         ASSERT_EQ(drained.messages.size(), 2u);
-        const QTreeWidgetItem& first = *drained.messages[0];
+        const DisplayNode& first = *drained.messages[0];
         EXPECT_EQ(nodeCount(first), kMessageNodeLimit + 1);   // and the red line
-        const QTreeWidgetItem& last = *first.child(first.childCount() - 1);
+        const DisplayNode& last = *first.lastChild();
         EXPECT_EQ(describeNode(last), kNodeLimitText + " [fg=#ff0000]\n");
-        const NodeStyle style = styleOf(first, tree.font().family());
+        const NodeStyle style = styleOf(first);
         EXPECT_EQ(style.foreground, QStringLiteral("#ff0000"));
         EXPECT_TRUE(style.bold);
         EXPECT_EQ(describeNode(*drained.messages[1]), c.nextLines);
@@ -222,7 +223,7 @@ TEST(MessageBudget, NodesOfAMessageHaveALimit) {
 
 // A message of exactly the limit's nodes is shown whole, without a red line.
 TEST(MessageBudget, AMessageOfExactlyTheNodeLimitIsWhole) {
-    QTreeWidget tree;
+    DisplayTree tree;
     const Drained drained = drain(tree, 1, {longNodeListPayload(uint32_t(kMessageNodeLimit) - 4)});
     ASSERT_EQ(drained.messages.size(), 1u);
     EXPECT_EQ(nodeCount(*drained.messages[0]), kMessageNodeLimit);

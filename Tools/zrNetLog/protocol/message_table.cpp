@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-void addFields(ChunkQueue& queue, QTreeWidgetItem* parent, std::span<const FieldSpec> fields) {
+void addFields(ChunkQueue& queue, DisplayNode* parent, std::span<const FieldSpec> fields) {
     for (const FieldSpec& field : fields) field.read(queue, parent, field.text);
 }
 
@@ -17,12 +17,12 @@ const MessageSpec* findMessage(const ProtocolSpec& protocol, int direction, uint
     return found == messages.end() ? nullptr : &*found;
 }
 
-bool decodeTableMessage(const ProtocolSpec& protocol, QTreeWidget* tree, const QString& timeText, int direction,
+bool decodeTableMessage(const ProtocolSpec& protocol, DisplayTree* tree, const QString& timeText, int direction,
                         ChunkQueue& queue) {
     const uint16_t identifier = readUInt16(queue);
     const MessageSpec* message = findMessage(protocol, direction, identifier);
     if (message == nullptr) return rejectInvalidMessage(tree, timeText, direction, protocol.name, identifier);
-    QTreeWidgetItem* top = addTopNode(tree, timeText, direction, QString::fromLatin1(message->name), protocol.colour);
+    DisplayNode* top = addTopNode(tree, timeText, direction, QString::fromLatin1(message->name), protocol.colour);
     try {
         addFields(queue, top, message->fields);
     } catch (const MessageOverBudget& error) {

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "protocol/display_nodes.h"
+
 #include "protocol/chunk_queue.h"
 
-#include <QColor>
 #include <QString>
-#include <QTreeWidget>
-#include <QTreeWidgetItem>
 
 #include <cstdint>
 #include <span>
@@ -13,7 +12,7 @@
 // A field kind reads its value from the queue and shows it under the parent
 // node with the field's text (%1 standing for the value), after the value has
 // been read, so that every byte is consumed in wire order.
-using FieldReader = void (*)(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text);
+using FieldReader = void (*)(ChunkQueue& queue, DisplayNode* parent, const char* text);
 
 struct FieldSpec {
     const char* text;     // "Trans ID: %1"
@@ -28,13 +27,13 @@ struct MessageSpec {
 
 struct ProtocolSpec {
     const char* name;                          // "GateKeeper", used in invalid-message texts
-    Qt::GlobalColor colour;                    // of the top nodes
+    NodeColour colour;                    // of the top nodes
     std::span<const MessageSpec> clientToServer;
     std::span<const MessageSpec> serverToClient;
 };
 
 // Reads each field in order and shows it under the parent.
-void addFields(ChunkQueue& queue, QTreeWidgetItem* parent, std::span<const FieldSpec> fields);
+void addFields(ChunkQueue& queue, DisplayNode* parent, std::span<const FieldSpec> fields);
 
 // The message lookup of a protocol for one direction (any nonzero direction is
 // server to client); nullptr for an identifier that the direction lacks.
@@ -45,5 +44,5 @@ const MessageSpec* findMessage(const ProtocolSpec& protocol, int direction, uint
 // true; an unknown identifier is rejected as an invalid message (false). A
 // message over its budget is shown up to there with the budget's error, and
 // the rest of its record is passed over; it still counts as recognised.
-bool decodeTableMessage(const ProtocolSpec& protocol, QTreeWidget* tree, const QString& timeText, int direction,
+bool decodeTableMessage(const ProtocolSpec& protocol, DisplayTree* tree, const QString& timeText, int direction,
                         ChunkQueue& queue);

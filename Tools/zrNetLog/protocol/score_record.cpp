@@ -9,7 +9,7 @@ namespace {
 
 constexpr const char* kGameTypeNames[] = {"Fixed", "Accumulative", "Accumulative (Allow Negative)"};
 
-void fieldGameType(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text) {
+void fieldGameType(ChunkQueue& queue, DisplayNode* parent, const char* text) {
     const uint32_t gameType = readUInt32(queue);
     if (gameType < std::size(kGameTypeNames)) {
         addNode(parent, fillText(text, QString::fromLatin1(kGameTypeNames[gameType])));
@@ -28,7 +28,7 @@ constexpr FieldSpec kScoreFields[] = {
 
 }  // namespace
 
-void fieldScore(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text) {
-    QTreeWidgetItem* score = addNode(parent, fillText(text, QString::number(readUInt32(queue))));
+void fieldScore(ChunkQueue& queue, DisplayNode* parent, const char* text) {
+    DisplayNode* score = addNode(parent, fillText(text, QString::number(readUInt32(queue))));
     addFields(queue, score, kScoreFields);
 }

@@ -1,4 +1,5 @@
 #include "protocol/score_record.h"
+#include "protocol/display_nodes.h"
 
 #include "testing/auth_payload.h"
 #include "testing/decode_harness.h"
@@ -29,7 +30,7 @@ TEST(ScoreRecord, ShowsEveryGameType) {
             .u32(42).u32(4294967295u).u32(1700000000).u32(c.gameType).u32(0xFFFFFFFF)
             .bytes(sizedWideString(u"Quiz")).u8(0xEE);
         const DecodeResult result = harness.decodeUnder(
-            [](QTreeWidgetItem* root, ChunkQueue& queue) { fieldScore(queue, root, "Score %1"); }, bytes);
+            [](DisplayNode* root, ChunkQueue& queue) { fieldScore(queue, root, "Score %1"); }, bytes);
         EXPECT_EQ(result.consumed, 4u * 5 + 4 + 10);
         EXPECT_EQ(result.tree,
                   "root\n"
@@ -46,7 +47,7 @@ TEST(ScoreRecord, ShowsEveryGameType) {
 TEST(ScoreRecord, GameNameBelowTwoBytesIsEmpty) {
     DecodeHarness harness;
     const DecodeResult result = harness.decodeUnder(
-        [](QTreeWidgetItem* root, ChunkQueue& queue) { fieldScore(queue, root, "Score %1"); },
+        [](DisplayNode* root, ChunkQueue& queue) { fieldScore(queue, root, "Score %1"); },
         PayloadBuilder().u32(1).u32(2).u32(3).u32(0).i32(-5).u32(1).u8(0xEE));
     EXPECT_EQ(result.consumed, 24u);
     EXPECT_EQ(result.tree,

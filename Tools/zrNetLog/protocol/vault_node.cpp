@@ -1,6 +1,6 @@
 #include "protocol/vault_node.h"
 
-#include "capture/debug_channel.h"
+#include "diagnostics/debug_channel.h"
 #include "protocol/auth_fields.h"
 #include "protocol/display_nodes.h"
 #include "protocol/fields.h"
@@ -16,7 +16,7 @@ constexpr const char* kVaultNodeTypeNames[] = {
 };
 static_assert(std::size(kVaultNodeTypeNames) == 36);
 
-void fieldNodeType(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text) {
+void fieldNodeType(ChunkQueue& queue, DisplayNode* parent, const char* text) {
     addNode(parent, fillText(text, vaultNodeTypeText(readUInt32(queue))));
 }
 
@@ -67,7 +67,7 @@ QString vaultNodeTypeText(uint32_t nodeType) {
     return QString::number(nodeType);
 }
 
-void decodeVaultNode(QTreeWidgetItem* group, ChunkQueue& queue) {
+void decodeVaultNode(DisplayNode* group, ChunkQueue& queue) {
     if (readUInt32(queue) < kSmallestNodeSize) return;
     const uint64_t fieldMask = readUInt64(queue);
     if (fieldMask >> 32 != 0) debugChannel("[Node_Factory]\nInvalid bits in node field\n");
@@ -78,6 +78,6 @@ void decodeVaultNode(QTreeWidgetItem* group, ChunkQueue& queue) {
     }
 }
 
-void fieldVaultNode(ChunkQueue& queue, QTreeWidgetItem* parent, const char* text) {
+void fieldVaultNode(ChunkQueue& queue, DisplayNode* parent, const char* text) {
     decodeVaultNode(addNode(parent, QString::fromLatin1(text)), queue);
 }

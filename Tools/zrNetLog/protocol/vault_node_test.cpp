@@ -1,4 +1,5 @@
 #include "protocol/vault_node.h"
+#include "protocol/display_nodes.h"
 
 #include "testing/auth_payload.h"
 #include "testing/decode_harness.h"
@@ -62,7 +63,7 @@ TEST(VaultNode, DecodesPresentFieldsInBitOrder) {
         std::vector<uint8_t> bytes = c.bytes;
         bytes.push_back(0xEE);
         const DecodeResult result =
-            harness.decodeUnder([](QTreeWidgetItem* group, ChunkQueue& queue) { decodeVaultNode(group, queue); },
+            harness.decodeUnder([](DisplayNode* group, ChunkQueue& queue) { decodeVaultNode(group, queue); },
                                 bytes);
         EXPECT_EQ(result.consumed, c.consumed);
         EXPECT_EQ(result.tree, "root\n" + c.fields);
@@ -83,7 +84,7 @@ TEST(VaultNode, DecodesAllThirtyTwoFields) {
     node.u32(2).zeros(2).u32(1).zeros(1);
     DecodeHarness harness;
     const DecodeResult result = harness.decodeUnder(
-        [](QTreeWidgetItem* parent, ChunkQueue& queue) { fieldVaultNode(queue, parent, "Node"); }, node);
+        [](DisplayNode* parent, ChunkQueue& queue) { fieldVaultNode(queue, parent, "Node"); }, node);
     EXPECT_EQ(result.consumed, node.size());
     EXPECT_EQ(result.tree,
               "root\n"
@@ -126,7 +127,7 @@ TEST(VaultNode, DecodesAllThirtyTwoFields) {
 TEST(VaultNode, OversizedStringRaisesFieldTooLarge) {
     DecodeHarness harness;
     const DecodeResult result = harness.decodeUnder(
-        [](QTreeWidgetItem* group, ChunkQueue& queue) { decodeVaultNode(group, queue); },
+        [](DisplayNode* group, ChunkQueue& queue) { decodeVaultNode(group, queue); },
         PayloadBuilder().u32(16).u64(0x9).u32(4).u32(0xFFFFFFFF).zeros(8));
     EXPECT_EQ(result.error, "Field too large (4294967295 bytes)");
     EXPECT_EQ(result.consumed, 20u);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/display_nodes.h"
+
 // Table-driven checks of creatable decoders, for the tests of creatables/.
 
 #include "creatables/creatable_dispatch.h"
@@ -32,7 +34,7 @@ inline void runCreatableCases(const std::vector<CreatableCase>& cases) {
         bytes.push_back(0xEE);
         QString returned;
         const DecodeResult result = harness.decodeUnder(
-            [&](QTreeWidgetItem* root, ChunkQueue& queue) { returned = decodeCreatable(root, queue, 0); }, bytes);
+            [&](DisplayNode* root, ChunkQueue& queue) { returned = decodeCreatable(root, queue, 0); }, bytes);
         EXPECT_EQ(result.error, c.error);
         EXPECT_EQ(result.consumed, c.consumed);
         EXPECT_EQ(result.tree, (c.messageMarked ? "root [fg=#ff0000 bold]\n" : "root\n") + c.tree);

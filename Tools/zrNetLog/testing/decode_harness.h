@@ -1,8 +1,11 @@
 #pragma once
 
-#include "capture/debug_channel.h"
+#include "protocol/display_nodes.h"
+
+#include "diagnostics/debug_channel.h"
 #include "protocol/chunk_queue.h"
-#include "protocol/message_decoders.h"
+#include "game/message_decoders.h"
+
 
 #include <QTreeWidget>
 
@@ -28,8 +31,11 @@ private:
 
 // The tree as lines of text in pre-order, two spaces per depth, each node's
 // style after its text: "name [fg=#800080 bold family=Courier New]".
+std::string describeTree(const DisplayTree& tree);
+// The same for the window's widget tree.
 std::string describeTree(const QTreeWidget& tree);
 std::string describeNode(const QTreeWidgetItem& node, int depth = 0);
+std::string describeNode(const DisplayNode& node, int depth = 0);
 
 struct DecodeResult {
     bool recognised = false;
@@ -42,20 +48,20 @@ struct DecodeResult {
 // Runs decoders over payload bytes in a closed queue, into a tree of its own.
 class DecodeHarness {
 public:
-    DecodeHarness();
-
     // One message decoder call on the bytes.
     DecodeResult decode(MessageDecoder decoder, int direction, const std::vector<uint8_t>& bytes,
                         uint32_t timeStamp = 0);
     // Any decoding step under a fresh top-level node "root".
-    DecodeResult decodeUnder(const std::function<void(QTreeWidgetItem* root, ChunkQueue& queue)>& step,
+    DecodeResult decodeUnder(const std::function<void(DisplayNode* root, ChunkQueue& queue)>& step,
                              const std::vector<uint8_t>& bytes);
 
-    QTreeWidget& tree() { return tree_; }
+    DisplayTree& tree() { return tree_; }
     void clear() { tree_.clear(); }
 
 private:
-    QTreeWidget tree_;
+    DecodeResult run(const std::function<void(ChunkQueue& queue)>& step, const std::vector<uint8_t>& bytes);
+
+    DisplayTree tree_;
 };
 
 // Checks one table row of a message decoder's test: the row names the case and

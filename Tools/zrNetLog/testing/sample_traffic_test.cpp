@@ -1,8 +1,9 @@
 #include "testing/sample_traffic.h"
+#include "protocol/display_nodes.h"
 
-#include "capture/message_queues.h"
+#include "game/message_queues.h"
 #include "dump/tree_writer.h"
-#include "protocol/message_decoders.h"
+#include "game/message_decoders.h"
 #include "testing/decode_harness.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +13,12 @@
 namespace {
 
 // Every node of the tree, in pre-order.
-void forEachNode(const QTreeWidget& tree, const std::function<void(const QTreeWidgetItem&)>& visit) {
-    std::function<void(const QTreeWidgetItem&)> walk = [&](const QTreeWidgetItem& node) {
+void forEachNode(const DisplayTree& tree, const std::function<void(const DisplayNode&)>& visit) {
+    std::function<void(const DisplayNode&)> walk = [&](const DisplayNode& node) {
         visit(node);
-        for (int i = 0; i < node.childCount(); ++i) walk(*node.child(i));
+        for (const DisplayNode* child = node.firstChild(); child; child = child->nextSibling()) walk(*child);
     };
-    for (int i = 0; i < tree.topLevelItemCount(); ++i) walk(*tree.topLevelItem(i));
+    for (int i = 0; i < tree.topCount(); ++i) walk(*tree.top(i));
 }
 
 // The generator is only useful if what it writes decodes cleanly: no red
@@ -28,7 +29,7 @@ TEST(SampleTraffic, DecodesWithoutAnyError) {
         SCOPED_TRACE(logFileNameOf(protocolIndex));
         const std::vector<LogRecord> records = sampleRecords(protocolIndex, 300, 11);
         ASSERT_FALSE(records.empty());
-        QTreeWidget tree;
+        DisplayTree tree;
         MessageQueues queues;
         DebugCapture debug;
         std::size_t nonEmpty = 0;
@@ -36,12 +37,12 @@ TEST(SampleTraffic, DecodesWithoutAnyError) {
             nonEmpty += record.payload.empty() ? 0 : 1;
             queues.push(record);
         }
-        queues.drain(&tree);
+        queues.drain(tree);
         EXPECT_EQ(debug.text(), "");
-        EXPECT_EQ(std::size_t(tree.topLevelItemCount()), nonEmpty);
+        EXPECT_EQ(std::size_t(tree.topCount()), nonEmpty);
         int redNodes = 0;
-        forEachNode(tree, [&](const QTreeWidgetItem& node) {
-            if (styleOf(node, tree.font().family()).foreground == QStringLiteral("#ff0000")) ++redNodes;
+        forEachNode(tree, [&](const DisplayNode& node) {
+            if (styleOf(node).foreground == QStringLiteral("#ff0000")) ++redNodes;
         });
         EXPECT_EQ(redNodes, 0);
     }

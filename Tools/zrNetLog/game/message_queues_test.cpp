@@ -1,4 +1,4 @@
-#include "capture/message_queues.h"
+#include "game/message_queues.h"
 
 #include "capture/log_file.h"
 #include "testing/decode_harness.h"
@@ -15,14 +15,10 @@ std::vector<uint8_t> authReply(uint32_t transId) { return PayloadBuilder().u16(2
 
 class Drain : public ::testing::Test {
 protected:
-    Drain() {
-        tree.setColumnCount(1);
-        tree.setHeaderHidden(true);
-    }
     void push(int protocolIndex, int direction, std::vector<uint8_t> payload, uint32_t stamp = 0) {
         queues.push(LogRecord{protocolIndex, direction, stamp, std::move(payload)});
     }
-    QTreeWidget tree;
+    DisplayTree tree;
     MessageQueues queues;
     DebugCapture debug;
 };
@@ -32,18 +28,18 @@ TEST_F(Drain, ShowsClientToServerMessagesOfAProtocolFirst) {
     push(0, 0, authRequest(2), 30000);
     push(0, 1, authReply(3), 40000);
     push(0, 0, authRequest(4), 50000);
-    EXPECT_TRUE(queues.drain(&tree));
-    ASSERT_EQ(tree.topLevelItemCount(), 4);
-    EXPECT_EQ(tree.topLevelItem(0)->text(0), "00000.003 --> Cli2GateKeeper_AuthSrvIpAddressRequest");
-    EXPECT_EQ(tree.topLevelItem(1)->text(0), "00000.005 --> Cli2GateKeeper_AuthSrvIpAddressRequest");
-    EXPECT_EQ(tree.topLevelItem(2)->text(0), "00000.002 <-- GateKeeper2Cli_AuthSrvIpAddressReply");
-    EXPECT_EQ(tree.topLevelItem(3)->text(0), "00000.004 <-- GateKeeper2Cli_AuthSrvIpAddressReply");
+    EXPECT_TRUE(queues.drain(tree));
+    ASSERT_EQ(tree.topCount(), 4);
+    EXPECT_EQ(tree.top(0)->text(), "00000.003 --> Cli2GateKeeper_AuthSrvIpAddressRequest");
+    EXPECT_EQ(tree.top(1)->text(), "00000.005 --> Cli2GateKeeper_AuthSrvIpAddressRequest");
+    EXPECT_EQ(tree.top(2)->text(), "00000.002 <-- GateKeeper2Cli_AuthSrvIpAddressReply");
+    EXPECT_EQ(tree.top(3)->text(), "00000.004 <-- GateKeeper2Cli_AuthSrvIpAddressReply");
     EXPECT_FALSE(queues.queue(0, 0).hasChunk());
 }
 
 TEST_F(Drain, MessageCutShortIsShownIncompleteAndTheQueueCleared) {
     push(0, 0, PayloadBuilder().u16(0).u32(5), 10000);
-    EXPECT_TRUE(queues.drain(&tree));
+    EXPECT_TRUE(queues.drain(tree));
     EXPECT_EQ(describeTree(tree),
               "00000.001 --> Cli2GateKeeper_PingRequest [fg=#ff0000 bold]\n"
               "  Ping Time: 5 ms\n"
@@ -54,7 +50,7 @@ TEST_F(Drain, MessageCutShortIsShownIncompleteAndTheQueueCleared) {
 
 TEST_F(Drain, CutBeforeTheTopNodeAddsAnIncompleteTopNode) {
     push(0, 1, {0x00}, 20000);
-    queues.drain(&tree);
+    queues.drain(tree);
     EXPECT_EQ(describeTree(tree),
               "00000.002 <-- Incomplete message [fg=#ff0000 bold]\n"
               "  Message incomplete: no more data [fg=#ff0000]\n");
@@ -63,8 +59,8 @@ TEST_F(Drain, CutBeforeTheTopNodeAddsAnIncompleteTopNode) {
 TEST_F(Drain, TrailingEmptyRecordShowsNothing) {
     push(0, 0, authRequest(1));
     push(0, 0, {});
-    queues.drain(&tree);
-    EXPECT_EQ(tree.topLevelItemCount(), 1);
+    queues.drain(tree);
+    EXPECT_EQ(tree.topCount(), 1);
     EXPECT_EQ(debug.text(), "");
     EXPECT_FALSE(queues.queue(0, 0).hasChunk());
 }
@@ -72,16 +68,16 @@ TEST_F(Drain, TrailingEmptyRecordShowsNothing) {
 TEST_F(Drain, EmptyRecordStampLabelsTheNextMessage) {
     push(0, 0, {}, 70000);
     push(0, 0, authRequest(1), 80000);
-    queues.drain(&tree);
-    ASSERT_EQ(tree.topLevelItemCount(), 1);
-    EXPECT_EQ(tree.topLevelItem(0)->text(0), "00000.007 --> Cli2GateKeeper_AuthSrvIpAddressRequest");
+    queues.drain(tree);
+    ASSERT_EQ(tree.topCount(), 1);
+    EXPECT_EQ(tree.top(0)->text(), "00000.007 --> Cli2GateKeeper_AuthSrvIpAddressRequest");
 }
 
 TEST_F(Drain, InvalidMessageDiscardsTheRestOfItsQueueOnly) {
     push(0, 0, PayloadBuilder().u16(9).u32(0));
     push(0, 0, authRequest(1));
     push(0, 1, authReply(2));
-    queues.drain(&tree);
+    queues.drain(tree);
     EXPECT_EQ(describeTree(tree),
               "00000.000 --> Invalid Cli2GateKeeper message (9) [fg=#ff0000 bold]\n"
               "00000.000 <-- GateKeeper2Cli_AuthSrvIpAddressReply [fg=#800080]\n"
@@ -92,14 +88,14 @@ TEST_F(Drain, InvalidMessageDiscardsTheRestOfItsQueueOnly) {
 TEST_F(Drain, NestedDrainIsTurnedAwayAndRecordsStayQueued) {
     bool nestedResult = true;
     MessageQueues waiting([&] {
-        nestedResult = waiting.drain(&tree);
+        nestedResult = waiting.drain(tree);
         waiting.queue(0, 1).push(authReply(5), 0);
         waiting.queue(0, 0).push({0, 0, 0}, 0);   // completes the message being read
         waiting.setFeedOpen(false);
     });
     waiting.setFeedOpen(true);
     waiting.queue(0, 0).push({2, 0, 1}, 0);
-    EXPECT_TRUE(waiting.drain(&tree));
+    EXPECT_TRUE(waiting.drain(tree));
     EXPECT_FALSE(nestedResult);
     EXPECT_EQ(describeTree(tree),
               "00000.000 --> Cli2GateKeeper_AuthSrvIpAddressRequest [fg=#800080]\n"
@@ -119,7 +115,7 @@ TEST_F(Drain, NestedDrainDecodesTheQueuesNotHeldFurtherUp) {
         if (++waits == 1) {
             waiting.push(LogRecord{0, 0, 0, authRequest(1)});
             waiting.push(LogRecord{1, 0, 0, PayloadBuilder().u16(1).u32(9)});
-            nestedResult = waiting.drain(&tree);
+            nestedResult = waiting.drain(tree);
             shownWhileWaiting = describeTree(tree);
         } else {
             waiting.setFeedOpen(false);   // the capture ends
@@ -127,7 +123,7 @@ TEST_F(Drain, NestedDrainDecodesTheQueuesNotHeldFurtherUp) {
     });
     waiting.setFeedOpen(true);
     waiting.push(LogRecord{2, 0, 0, {2, 0}});
-    EXPECT_TRUE(waiting.drain(&tree));
+    EXPECT_TRUE(waiting.drain(tree));
     EXPECT_FALSE(nestedResult);   // the Game queue was passed by
     EXPECT_EQ(shownWhileWaiting,
               "00000.000 --> Cli2Game_PropagateBuffer [fg=#008000]\n"
@@ -136,10 +132,10 @@ TEST_F(Drain, NestedDrainDecodesTheQueuesNotHeldFurtherUp) {
               "00000.000 --> Cli2Auth_ClientRegisterRequest [fg=#0000ff]\n"
               "  Build ID: 9\n");
     // The waiting message got the error, not the newest node of the nested drain.
-    EXPECT_EQ(describeNode(*tree.topLevelItem(0)),
+    EXPECT_EQ(describeNode(*tree.top(0)),
               "00000.000 --> Cli2Game_PropagateBuffer [fg=#ff0000 bold]\n"
               "  Message incomplete: no more data [fg=#ff0000]\n");
-    EXPECT_EQ(describeNode(*tree.topLevelItem(1)),
+    EXPECT_EQ(describeNode(*tree.top(1)),
               "00000.000 --> Cli2GateKeeper_AuthSrvIpAddressRequest [fg=#800080]\n  Trans ID: 1\n");
 }
 
@@ -150,14 +146,14 @@ TEST_F(Drain, QueuedLogFileDecodesOncePerLoad) {
     for (int load = 0; load < 2; ++load) {
         std::rewind(file);
         EXPECT_EQ(queueLogFile(file, 0, queues), 2u);
-        queues.drain(&tree);
+        queues.drain(tree);
     }
     std::fclose(file);
-    ASSERT_EQ(tree.topLevelItemCount(), 4);
-    EXPECT_EQ(tree.topLevelItem(0)->text(0), "00000.001 --> Cli2GateKeeper_AuthSrvIpAddressRequest");
-    EXPECT_EQ(tree.topLevelItem(1)->text(0), "00000.002 <-- GateKeeper2Cli_AuthSrvIpAddressReply");
-    EXPECT_EQ(tree.topLevelItem(2)->text(0), "00000.001 --> Cli2GateKeeper_AuthSrvIpAddressRequest");
-    EXPECT_EQ(tree.topLevelItem(3)->text(0), "00000.002 <-- GateKeeper2Cli_AuthSrvIpAddressReply");
+    ASSERT_EQ(tree.topCount(), 4);
+    EXPECT_EQ(tree.top(0)->text(), "00000.001 --> Cli2GateKeeper_AuthSrvIpAddressRequest");
+    EXPECT_EQ(tree.top(1)->text(), "00000.002 <-- GateKeeper2Cli_AuthSrvIpAddressReply");
+    EXPECT_EQ(tree.top(2)->text(), "00000.001 --> Cli2GateKeeper_AuthSrvIpAddressRequest");
+    EXPECT_EQ(tree.top(3)->text(), "00000.002 <-- GateKeeper2Cli_AuthSrvIpAddressReply");
 }
 
 }  // namespace

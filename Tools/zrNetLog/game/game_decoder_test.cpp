@@ -1,6 +1,7 @@
-#include "protocol/game_decoder.h"
+#include "game/game_decoder.h"
+#include "protocol/display_nodes.h"
 
-#include "capture/message_queues.h"
+#include "game/message_queues.h"
 #include "creatables/class_names.h"
 #include "testing/sample_traffic.h"
 #include "testing/creatable_builder.h"
@@ -111,12 +112,12 @@ TEST(GameDecoder, PropagatedBuffers) {
 }
 
 std::string drainGame(const std::vector<std::pair<int, std::vector<uint8_t>>>& records, std::string* debug) {
-    QTreeWidget tree;
+    DisplayTree tree;
     MessageQueues queues;
     DebugCapture capture;
     uint32_t stamp = 0;
     for (const auto& [direction, payload] : records) queues.push({2, direction, stamp += 10000, payload});
-    queues.drain(&tree);
+    queues.drain(tree);
     *debug = capture.text();
     return describeTree(tree);
 }
@@ -304,19 +305,19 @@ namespace {
 TEST(GameDecoder, SampleTrafficHoldsEveryMessageAndClass) {
     MessageQueues queues;
     for (LogRecord& record : sampleRecords(2, 1500, 5)) queues.push(std::move(record));
-    QTreeWidget tree;
-    queues.drain(&tree);
+    DisplayTree tree;
+    queues.drain(tree);
     std::set<std::string> messages;
     std::set<std::string> objects;   // node texts and what follows their last ": "
-    std::function<void(const QTreeWidgetItem&)> collect = [&](const QTreeWidgetItem& node) {
-        const QString text = node.text(0);
+    std::function<void(const DisplayNode&)> collect = [&](const DisplayNode& node) {
+        const QString text = node.text();
         objects.insert(text.toStdString());
         objects.insert(text.mid(text.lastIndexOf(QStringLiteral(": ")) + 2).toStdString());
-        for (int i = 0; i < node.childCount(); ++i) collect(*node.child(i));
+        for (const DisplayNode* child = node.firstChild(); child; child = child->nextSibling()) collect(*child);
     };
-    for (int i = 0; i < tree.topLevelItemCount(); ++i) {
-        messages.insert(tree.topLevelItem(i)->text(0).mid(14).toStdString());   // after "00000.000 --> "
-        collect(*tree.topLevelItem(i));
+    for (int i = 0; i < tree.topCount(); ++i) {
+        messages.insert(tree.top(i)->text().mid(14).toStdString());   // after "00000.000 --> "
+        collect(*tree.top(i));
     }
     EXPECT_EQ(messages, (std::set<std::string>{"Cli2Game_PingRequest", "Game2Cli_PingReply", "Cli2Game_JoinAgeRequest",
                                                "Game2Cli_JoinAgeReply", "Cli2Game_PropagateBuffer",

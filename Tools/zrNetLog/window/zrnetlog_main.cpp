@@ -1,6 +1,6 @@
 // zrNetLog: the network log viewer.
 
-#include "capture/zrnetlog_gui.h"
+#include "window/zrnetlog_gui.h"
 
 #include <QApplication>
 

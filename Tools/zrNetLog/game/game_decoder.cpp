@@ -1,6 +1,6 @@
-#include "protocol/game_decoder.h"
+#include "game/game_decoder.h"
 
-#include "capture/debug_channel.h"
+#include "diagnostics/debug_channel.h"
 #include "creatables/class_names.h"
 #include "creatables/creatable_dispatch.h"
 #include "protocol/decode_error.h"
@@ -17,7 +17,7 @@ namespace {
 // it would take the records behind it along. The reader passes over the rest
 // of the record instead (the client writes one record per message), and the
 // message says why unless the error already shown does.
-void skipToBufferEnd(ChunkQueue& queue, QTreeWidgetItem* topNode, uint32_t bufferBytes, uint64_t bufferEnd,
+void skipToBufferEnd(ChunkQueue& queue, DisplayNode* topNode, uint32_t bufferBytes, uint64_t bufferEnd,
                      const std::string& shownError) {
     const uint64_t consumed = queue.consumed();
     if (consumed >= bufferEnd) return;
@@ -36,10 +36,10 @@ void skipToBufferEnd(ChunkQueue& queue, QTreeWidgetItem* topNode, uint32_t buffe
 
 // The type (shown as a class id), the object node titled with the type's class
 // name, the buffer length and the object itself.
-void fieldPropagatedBuffer(ChunkQueue& queue, QTreeWidgetItem* topNode, const char* text) {
+void fieldPropagatedBuffer(ChunkQueue& queue, DisplayNode* topNode, const char* text) {
     const uint32_t type = readUInt32(queue);
     addNode(topNode, fillText(text, hexText(type, 4)));
-    QTreeWidgetItem* objectNode = addNode(topNode, classIdName(type));
+    DisplayNode* objectNode = addNode(topNode, classIdName(type));
     const uint32_t bufferBytes = readUInt32(queue);
     const uint64_t bufferEnd = queue.consumed() + bufferBytes;
     try {
@@ -84,6 +84,6 @@ constexpr ProtocolSpec kGameProtocol{"Game", kGameColour, kCli2GameMessages, kGa
 
 }  // namespace
 
-bool decodeGame(QTreeWidget* tree, const QString& timeText, int direction, ChunkQueue& queue) {
+bool decodeGame(DisplayTree* tree, const QString& timeText, int direction, ChunkQueue& queue) {
     return decodeTableMessage(kGameProtocol, tree, timeText, direction, queue);
 }

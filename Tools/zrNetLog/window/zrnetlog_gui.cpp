@@ -1,14 +1,16 @@
-#include "capture/zrnetlog_gui.h"
+#include "window/zrnetlog_gui.h"
 
 #include "capture/capture_files.h"
-#include "capture/client_path_completer.h"
+#include "window/client_path_completer.h"
 #include "capture/log_file.h"
 #include "capture/pipe_thread.h"
-#include "capture/traffic_tree.h"
+#include "window/traffic_tree.h"
 #include "dump/tree_writer.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QBrush>
+#include <QFont>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
@@ -121,7 +123,6 @@ zrNetLogGUI::zrNetLogGUI(QWidget* parent)
 
 zrNetLogGUI::~zrNetLogGUI() {
     stopCapture();
-    qDeleteAll(clearedDuringDrain_);
 }
 
 QTreeWidget* zrNetLogGUI::tree() const { return tree_; }
@@ -235,16 +236,7 @@ void zrNetLogGUI::onLaunch() {
                             client.absolutePath());
 }
 
-void zrNetLogGUI::onClear() {
-    if (queues_.isDraining()) {
-        // A decoder further up the stack may still write into the message it
-        // is reading: its nodes leave the view now and are freed after the drain.
-        const QList<QTreeWidgetItem*> taken = tree_->invisibleRootItem()->takeChildren();
-        clearedDuringDrain_.insert(clearedDuringDrain_.end(), taken.begin(), taken.end());
-    } else {
-        tree_->clear();
-    }
-}
+void zrNetLogGUI::onClear() { tree_->clear(); }
 
 // Drains the live queues in slices, the window's events processed in between
 // (see runSlices). Called while such a loop runs further up the stack, it
@@ -265,11 +257,12 @@ void zrNetLogGUI::runSlices(SlicesUntil goal) {
     for (;;) {
         noteEventsProcessed();
         bool liveLeft = false;
-        queues_.drain(tree_, [&] {
+        DisplayTree decoded;
+        queues_.drain(decoded, [&] {
+            takeIntoTree(decoded);
             liveLeft = !withinSlice();
             return !liveLeft;
         });
-        freeClearedNodes();
         noteEventsProcessed();
         const bool loadLeft = load_ != nullptr && runLoadSlice();
         showDecodedSoon();
@@ -339,10 +332,28 @@ void zrNetLogGUI::showDecodedSoon() {
     if (!showTimer_->isActive()) showTimer_->start(int(std::max<qint64>(0, waitMs)));
 }
 
-void zrNetLogGUI::freeClearedNodes() {
-    if (queues_.isDraining()) return;
-    qDeleteAll(clearedDuringDrain_);
-    clearedDuringDrain_.clear();
+namespace {
+
+QTreeWidgetItem* toTreeItem(const DisplayNode& node) {
+    auto* item = new QTreeWidgetItem(QStringList{node.text()});
+    if (node.hasForeground()) item->setForeground(0, QBrush(QColor(QRgb(node.foreground()))));
+    if (node.isFixedPitch()) item->setFont(0, QFont(QString::fromLatin1(kFixedPitchFamily), item->font(0).pointSize()));
+    if (node.isBold()) {
+        QFont font = item->font(0);
+        font.setBold(true);
+        item->setFont(0, font);
+    }
+    for (const DisplayNode* child = node.firstChild(); child != nullptr; child = child->nextSibling())
+        item->addChild(toTreeItem(*child));
+    return item;
+}
+
+}  // namespace
+
+void zrNetLogGUI::takeIntoTree(DisplayTree& decoded) {
+    for (const DisplayNode* top = decoded.firstTop(); top != nullptr; top = top->nextSibling())
+        tree_->addTopLevelItem(toTreeItem(*top));
+    decoded.clear();
 }
 
 void zrNetLogGUI::onSearch() { search(false); }
@@ -394,10 +405,13 @@ void zrNetLogGUI::showSearchFound(bool found) {
 void zrNetLogGUI::copySelection() {
     const QTreeWidgetItem* node = tree_->currentItem();
     if (node == nullptr) return;
-    QBuffer text;
-    text.open(QIODevice::WriteOnly);
-    writeSubtreeText(*node, text);
-    QGuiApplication::clipboard()->setText(QString::fromUtf8(text.data()));
+    QString text;
+    const std::function<void(const QTreeWidgetItem&, int)> write = [&](const QTreeWidgetItem& item, int depth) {
+        text += QString(depth * 2, QLatin1Char(' ')) + escapedNodeText(item.text(0)) + QLatin1Char('\n');
+        for (int i = 0; i < item.childCount(); ++i) write(*item.child(i), depth + 1);
+    };
+    write(*node, 0);
+    QGuiApplication::clipboard()->setText(text);
 }
 
 void zrNetLogGUI::expandAllBelow() {
@@ -467,7 +481,11 @@ bool zrNetLogGUI::runLoadSlice() {
         }
         return true;
     }
-    const bool drained = load.queues.drain(tree_, [this] { return withinSlice() && !load_->cancelled; });
+    DisplayTree decoded;
+    const bool drained = load.queues.drain(decoded, [&] {
+        takeIntoTree(decoded);
+        return withinSlice() && !load_->cancelled;
+    });
     return !drained && !load.cancelled;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/message_queues.h"
+#include "game/message_queues.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -89,7 +89,7 @@ private:
 
     void showDecoded();
     void showDecodedSoon();
-    void freeClearedNodes();
+    void takeIntoTree(DisplayTree& decoded);
 
     void loadLog(const QString& title, int protocolIndex);
     bool runLoadSlice();
@@ -130,10 +130,6 @@ private:
     // left when a load's slices end during a flood.
     bool betweenSlices_ = false;
     QTimer* drainTimer_ = nullptr;
-    // Top nodes a Clear took out of the trees while a decoder may still write
-    // into them (a waiting read processes events); freed when the outermost
-    // drain has returned.
-    std::vector<QTreeWidgetItem*> clearedDuringDrain_;
 
     QElapsedTimer clock_;
     qint64 eventsProcessedAtMs_ = 0;

@@ -1,7 +1,7 @@
-#include "capture/zrnetlog_gui.h"
+#include "window/zrnetlog_gui.h"
 
 #include "capture/capture_files.h"
-#include "capture/client_path_completer.h"
+#include "window/client_path_completer.h"
 #include "capture/log_file.h"
 #include "testing/decode_harness.h"
 #include "testing/payload_builder.h"

@@ -1,4 +1,4 @@
-#include "capture/client_path_completer.h"
+#include "window/client_path_completer.h"
 
 #include <QDir>
 #include <QFileSystemModel>

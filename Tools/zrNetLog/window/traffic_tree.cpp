@@ -1,4 +1,4 @@
-#include "capture/traffic_tree.h"
+#include "window/traffic_tree.h"
 
 TrafficTree::TrafficTree(QWidget* parent) : QTreeWidget(parent) {}
 

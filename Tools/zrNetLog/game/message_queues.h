@@ -1,10 +1,11 @@
 #pragma once
 
+#include "protocol/display_nodes.h"
+
 #include "capture/net_log_header.h"
 #include "protocol/chunk_queue.h"
 
 #include <QString>
-#include <QTreeWidget>
 
 #include <array>
 #include <cstdio>
@@ -42,7 +43,9 @@ public:
     // goes on with whatever arrived meanwhile when its read returns. Returns
     // true when every queue was drained to its end; false when a queue was
     // passed by or the observer ended the drain (the rest stays queued).
-    bool drain(QTreeWidget* tree, const DrainObserver& observer = {});
+    // The observer may take the messages out of the tree (clear it); a drain
+    // nested in a waiting read needs a tree of its own.
+    bool drain(DisplayTree& tree, const DrainObserver& observer = {});
 
     // Unread bytes of all six queues.
     uint64_t remaining() const;
@@ -53,7 +56,7 @@ public:
 
 private:
     enum class QueueDrain { Drained, PassedBy, Stopped };
-    QueueDrain drainQueue(QTreeWidget* tree, int protocolIndex, int direction, const DrainObserver& observer);
+    QueueDrain drainQueue(DisplayTree& tree, int protocolIndex, int direction, const DrainObserver& observer);
 
     std::array<std::unique_ptr<ChunkQueue>, kProtocolCount * kDirectionCount> queues_;
     // Only the GUI thread drains; these guard against re-entrance, not threads.

@@ -1,11 +1,7 @@
-#include "capture/message_queues.h"
+#include "game/message_queues.h"
 
-#include "capture/debug_channel.h"
 #include "capture/log_file.h"
-#include "protocol/decode_error.h"
-#include "protocol/display_nodes.h"
-#include "protocol/message_decoders.h"
-#include "protocol/payload_readers.h"
+#include "game/message_decoders.h"
 
 MessageQueues::MessageQueues(ChunkQueue::WaitHook waitHook) {
     for (auto& queue : queues_) queue = std::make_unique<ChunkQueue>(false, waitHook);
@@ -45,13 +41,7 @@ void MessageQueues::push(LogRecord record) {
     queue(record.protocolIndex, record.direction).push(std::move(record.payload), record.timeStamp);
 }
 
-bool MessageQueues::drain(QTreeWidget* tree, const DrainObserver& observer) {
-    // A drain nested in a waiting decoder must not leave its own nodes behind
-    // as the newest top node of the message that decoder is reading.
-    struct KeepNewest {
-        QTreeWidgetItem* node = newestTopNode();
-        ~KeepNewest() { restoreNewestTopNode(node); }
-    } keepNewest;
+bool MessageQueues::drain(DisplayTree& tree, const DrainObserver& observer) {
     bool complete = true;
     for (int protocolIndex = 0; protocolIndex < kProtocolCount; ++protocolIndex) {
         for (int direction = 0; direction < kDirectionCount; ++direction) {
@@ -65,7 +55,7 @@ bool MessageQueues::drain(QTreeWidget* tree, const DrainObserver& observer) {
     return complete;
 }
 
-MessageQueues::QueueDrain MessageQueues::drainQueue(QTreeWidget* tree, int protocolIndex, int direction,
+MessageQueues::QueueDrain MessageQueues::drainQueue(DisplayTree& tree, int protocolIndex, int direction,
                                                     const DrainObserver& observer) {
     bool& draining = draining_[std::size_t(protocolIndex * kDirectionCount + (direction == 0 ? 0 : 1))];
     if (draining) return QueueDrain::PassedBy;
@@ -82,19 +72,7 @@ MessageQueues::QueueDrain MessageQueues::drainQueue(QTreeWidget* tree, int proto
         return QueueDrain::Drained;
     }
     while (source.hasChunk()) {
-        const QString time = timeText(source.frontTime());
-        const uint64_t consumedBefore = source.consumed();
-        forgetNewestTopNode();
-        try {
-            if (!decode(tree, time, direction, source)) source.clear();
-        } catch (const DecodeError& error) {
-            source.clear();
-            QTreeWidgetItem* top = newestTopNode();
-            if (top == nullptr && source.consumed() == consumedBefore) continue;   // nothing of it was read
-            if (top == nullptr)
-                top = addTopNode(tree, time, direction, QStringLiteral("Incomplete message"), kErrorColour);
-            reportMessageError(top, error.what());
-        }
+        if (decodeNextMessage(decode, tree, direction, source) == QueueAfterMessage::MustBeCleared) source.clear();
         if (observer && !observer()) return QueueDrain::Stopped;
     }
     return QueueDrain::Drained;

@@ -1,4 +1,4 @@
-#include "capture/debug_channel.h"
+#include "diagnostics/debug_channel.h"
 
 #include <mutex>
 

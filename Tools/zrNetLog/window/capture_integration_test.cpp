@@ -1,7 +1,7 @@
 // A live capture end to end: the real window (offscreen), the real capture
 // socket, and the stand-in client started by "&Launch!".
 #include "capture/pipe_thread.h"
-#include "capture/zrnetlog_gui.h"
+#include "window/zrnetlog_gui.h"
 
 #include "capture/capture_pipe.h"
 #include "capture/log_file.h"

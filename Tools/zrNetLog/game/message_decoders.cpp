@@ -1,0 +1,28 @@
+#include "game/message_decoders.h"
+
+#include "game/game_decoder.h"
+#include "protocol/auth_decoder.h"
+#include "protocol/decode_error.h"
+#include "protocol/gatekeeper_decoder.h"
+#include "protocol/payload_readers.h"
+
+MessageDecoder messageDecoderFor(int protocolIndex) {
+    static constexpr MessageDecoder kDecoders[] = {decodeGateKeeper, decodeAuth, decodeGame};
+    if (protocolIndex < 0 || protocolIndex >= int(std::size(kDecoders))) return nullptr;
+    return kDecoders[protocolIndex];
+}
+
+QueueAfterMessage decodeNextMessage(MessageDecoder decode, DisplayTree& tree, int direction, ChunkQueue& queue) {
+    const QString time = timeText(queue.frontTime());
+    const uint64_t consumedBefore = queue.consumed();
+    const uint64_t topsBefore = tree.topsAppended();
+    try {
+        return decode(&tree, time, direction, queue) ? QueueAfterMessage::GoesOn : QueueAfterMessage::MustBeCleared;
+    } catch (const DecodeError& error) {
+        DisplayNode* top = tree.topsAppended() > topsBefore ? tree.lastTop() : nullptr;
+        if (top == nullptr && queue.consumed() == consumedBefore) return QueueAfterMessage::MustBeCleared;
+        if (top == nullptr) top = addTopNode(&tree, time, direction, QStringLiteral("Incomplete message"), kErrorColour);
+        reportMessageError(top, error.what());
+        return QueueAfterMessage::MustBeCleared;
+    }
+}
