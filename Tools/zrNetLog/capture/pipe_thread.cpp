@@ -2,11 +2,10 @@
 
 #include "capture/capture_files.h"
 #include "capture/capture_pipe.h"
-#include "game/message_queues.h"
 #include "capture/record_loop.h"
 
-PipeThread::PipeThread(QObject* parent, MessageQueues& queues)
-    : QThread(parent), pipe_(std::make_unique<CapturePipe>()), queues_(queues) {
+PipeThread::PipeThread(QObject* parent, CaptureSink& sink)
+    : QThread(parent), pipe_(std::make_unique<CapturePipe>()), sink_(sink) {
     if (!pipe_->isValid()) reportCaptureError("Error creating pipe", pipe_->lastErrorText());
 }
 
@@ -37,18 +36,18 @@ void PipeThread::stop() {
 
 void PipeThread::run() {
     if (!pipe_->isValid()) return;
-    queues_.setFeedOpen(true);
+    sink_.captureStarted();
     if (!pipe_->waitForClient() && !pipe_->isInterrupted()) reportCaptureError("Error waiting for client", pipe_->lastErrorText());
     const CaptureEnd end = runRecordLoop(
         [this](void* buffer, std::size_t bytes) { return pipe_->read(buffer, bytes); }, logFiles_,
         [this](LogRecord record) {
-            queues_.push(std::move(record));
+            sink_.push(std::move(record));
             signalWindow();
         });
     if (end == CaptureEnd::ReadFailed && !pipe_->isInterrupted()) reportCaptureError("Error reading pipe", pipe_->lastErrorText());
     // The next launch captures a new client.
     pipe_->disconnectClient();
-    queues_.setFeedOpen(false);
+    sink_.captureEnded();
     emit moreLogItemsAreAvailable();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/capture_sink.h"
 #include "capture/net_log_header.h"
 
 #include <QThread>
@@ -9,19 +10,19 @@
 #include <memory>
 
 class CapturePipe;
-class MessageQueues;
+class CaptureSink;
 
 // The capture thread: waits for the game client on the capture pipe, then
-// reads its records, writes each to its protocol's log file, queues it for the
-// window and signals the window, until the client closes its end. It only
-// pushes into the queues; all decoding happens on the GUI thread.
+// reads its records, writes each to its protocol's log file, hands it to the
+// window's sink and signals the window, until the client closes its end. It
+// decodes nothing.
 class PipeThread : public QThread {
     Q_OBJECT
 
 public:
     // Creates the capture pipe; a pipe that cannot be created is reported as
     // "Error creating pipe" and the thread then ends at once when started.
-    PipeThread(QObject* parent, MessageQueues& queues);
+    PipeThread(QObject* parent, CaptureSink& sink);
     // Closes the pipe and the three log files; stop() first.
     ~PipeThread() override;
 
@@ -32,14 +33,13 @@ public:
     // Ends a blocked wait or read and waits for the thread to finish.
     void stop();
 
-    // The window calls this as it starts to drain. Until then one signal is on
-    // its way for the records queued since the last drain, and no more are
-    // sent: in a flood a signal per record would pile up millions of events.
+    // The window calls this as it takes the signal. Until then one signal is
+    // on its way for the records handed over since, and no more are sent: in a
+    // flood a signal per record would pile up millions of events.
     void signalTaken() { signalPending_.store(false); }
 
 signals:
-    // A record was queued; also once when the capture ends, so that a decoder
-    // still waiting for bytes ends its message and what is queued is shown.
+    // A record was handed to the sink; also once when the capture ends.
     void moreLogItemsAreAvailable();
 
 protected:
@@ -50,6 +50,6 @@ private:
 
     std::unique_ptr<CapturePipe> pipe_;
     std::FILE* logFiles_[kProtocolCount] = {};
-    MessageQueues& queues_;
+    CaptureSink& sink_;
     std::atomic<bool> signalPending_{false};
 };

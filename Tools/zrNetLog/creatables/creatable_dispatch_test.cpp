@@ -108,7 +108,7 @@ TEST(CreatableDispatch, UnsupportedClassOfUnknownSize) {
 }
 
 TEST(CreatableDispatch, SubstreamsAreKnownWhileTheyLive) {
-    ChunkQueue messageQueue(false);
+    ChunkQueue messageQueue;
     EXPECT_FALSE(Substream::holds(messageQueue));
     const ChunkQueue* inner = nullptr;
     {

@@ -1,6 +1,7 @@
 #include "creatables/stream_record.h"
 
 #include "protocol/decode_error.h"
+#include "protocol/message_budget.h"
 #include "testing/creatable_builder.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ TEST(StreamRecord, StoredAndCompressedRecords) {
     };
     for (const RecordCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ChunkQueue queue(false);
+        ChunkQueue queue;
         queue.push(c.record, 1);
         queue.push({0xEE}, 2);
         Substream substream = readStreamRecord(queue);
@@ -80,7 +81,7 @@ TEST(StreamRecord, LengthsAbove64MiBAreRefused) {
     };
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ChunkQueue queue(false);
+        ChunkQueue queue;
         queue.push(c.record, 1);
         try {
             readStreamRecord(queue);
@@ -93,14 +94,15 @@ TEST(StreamRecord, LengthsAbove64MiBAreRefused) {
 }
 
 TEST(StreamRecord, LengthOfExactly64MiBIsRead) {
-    ChunkQueue queue(false);
+    startMessageBudget();   // the whole of a fresh message's budget
+    ChunkQueue queue;
     queue.push(PayloadBuilder().u32(67108864).u8(2).u32(2).hex("26 02"), 1);
     Substream substream = readStreamRecord(queue);
     EXPECT_EQ(substream.queue().remaining(), 67108864u);
 }
 
 TEST(StreamRecord, RecordCutShortEndsTheMessage) {
-    ChunkQueue queue(false);
+    ChunkQueue queue;
     queue.push(PayloadBuilder().u32(10).u8(0).u32(10).zeros(4), 1);
     EXPECT_THROW(readStreamRecord(queue), NoMoreBytes);
 }

@@ -7,6 +7,8 @@ void writeDebugOutput(std::string_view text);
 
 namespace {
 
+thread_local int tMutes = 0;
+
 std::mutex& sinkMutex() {
     static std::mutex mutex;
     return mutex;
@@ -20,6 +22,7 @@ DebugSink& currentSink() {
 }  // namespace
 
 void debugChannel(std::string_view text) {
+    if (tMutes > 0) return;
     std::lock_guard lock(sinkMutex());
     if (currentSink())
         currentSink()(text);
@@ -33,3 +36,7 @@ DebugSink setDebugSink(DebugSink sink) {
     currentSink() = std::move(sink);
     return previous;
 }
+
+DebugChannelMute::DebugChannelMute() { ++tMutes; }
+
+DebugChannelMute::~DebugChannelMute() { --tMutes; }

@@ -13,3 +13,14 @@ void debugChannel(std::string_view text);
 // receives; an empty function restores it. Returns the previous capture.
 using DebugSink = std::function<void(std::string_view)>;
 DebugSink setDebugSink(DebugSink sink);
+
+// Silences the debug channel on this thread while it lives: a message that is
+// decoded again for display has written its debug lines when it was first
+// decoded.
+class DebugChannelMute {
+public:
+    DebugChannelMute();
+    ~DebugChannelMute();
+    DebugChannelMute(const DebugChannelMute&) = delete;
+    DebugChannelMute& operator=(const DebugChannelMute&) = delete;
+};

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     startMessageBudget();
     DisplayTree tree;
     DisplayNode* root = tree.appendTopNode(QStringLiteral("root"));
-    ChunkQueue queue(false);
+    ChunkQueue queue;
     queue.push(std::vector<uint8_t>(data, data + size), 0);
     try {
         decodeCreatable(root, queue, size);

@@ -3,8 +3,8 @@
 #include "capture/log_file.h"
 #include "game/message_decoders.h"
 
-MessageQueues::MessageQueues(ChunkQueue::WaitHook waitHook) {
-    for (auto& queue : queues_) queue = std::make_unique<ChunkQueue>(false, waitHook);
+MessageQueues::MessageQueues() {
+    for (auto& queue : queues_) queue = std::make_unique<ChunkQueue>();
 }
 
 ChunkQueue& MessageQueues::queue(int protocolIndex, int direction) {
@@ -15,26 +15,10 @@ const ChunkQueue& MessageQueues::queue(int protocolIndex, int direction) const {
     return *queues_[std::size_t(protocolIndex * kDirectionCount + (direction == 0 ? 0 : 1))];
 }
 
-bool MessageQueues::hasChunk() const {
-    for (const auto& queue : queues_)
-        if (queue->hasChunk()) return true;
-    return false;
-}
-
-bool MessageQueues::isDraining() const {
-    for (const bool draining : draining_)
-        if (draining) return true;
-    return false;
-}
-
 uint64_t MessageQueues::remaining() const {
     uint64_t total = 0;
     for (const auto& queue : queues_) total += queue->remaining();
     return total;
-}
-
-void MessageQueues::setFeedOpen(bool open) {
-    for (auto& queue : queues_) queue->setFeedOpen(open);
 }
 
 void MessageQueues::push(LogRecord record) {
@@ -42,44 +26,28 @@ void MessageQueues::push(LogRecord record) {
 }
 
 bool MessageQueues::drain(DisplayTree& tree, const DrainObserver& observer) {
-    bool complete = true;
-    for (int protocolIndex = 0; protocolIndex < kProtocolCount; ++protocolIndex) {
-        for (int direction = 0; direction < kDirectionCount; ++direction) {
-            switch (drainQueue(tree, protocolIndex, direction, observer)) {
-            case QueueDrain::Drained: break;
-            case QueueDrain::PassedBy: complete = false; break;
-            case QueueDrain::Stopped: return false;
-            }
-        }
-    }
-    return complete;
+    for (int protocolIndex = 0; protocolIndex < kProtocolCount; ++protocolIndex)
+        for (int direction = 0; direction < kDirectionCount; ++direction)
+            if (!drainQueue(tree, protocolIndex, direction, observer)) return false;
+    return true;
 }
 
-MessageQueues::QueueDrain MessageQueues::drainQueue(DisplayTree& tree, int protocolIndex, int direction,
-                                                    const DrainObserver& observer) {
-    bool& draining = draining_[std::size_t(protocolIndex * kDirectionCount + (direction == 0 ? 0 : 1))];
-    if (draining) return QueueDrain::PassedBy;
-    draining = true;
-    struct Release {
-        bool& flag;
-        ~Release() { flag = false; }
-    } release{draining};
-
+bool MessageQueues::drainQueue(DisplayTree& tree, int protocolIndex, int direction, const DrainObserver& observer) {
     ChunkQueue& source = queue(protocolIndex, direction);
     const MessageDecoder decode = messageDecoderFor(protocolIndex);
     if (decode == nullptr) {
         source.clear();
-        return QueueDrain::Drained;
+        return true;
     }
     while (source.hasChunk()) {
         if (decodeNextMessage(decode, tree, direction, source) == QueueAfterMessage::MustBeCleared) source.clear();
-        if (observer && !observer()) return QueueDrain::Stopped;
+        if (observer && !observer()) return false;
     }
-    return QueueDrain::Drained;
+    return true;
 }
 
-std::size_t queueLogRecords(LogFileReader& reader, int protocolIndex, MessageQueues& queues,
-                            const std::function<bool(std::size_t records)>& observer) {
+std::size_t queueLogFile(std::FILE* file, int protocolIndex, MessageQueues& queues) {
+    LogFileReader reader(file);
     std::size_t records = 0;
     LogRecord record;
     while (reader.next(record.payload, record.timeStamp, record.direction)) {
@@ -87,13 +55,6 @@ std::size_t queueLogRecords(LogFileReader& reader, int protocolIndex, MessageQue
         queues.push(std::move(record));
         record = LogRecord{};
         ++records;
-        if (observer && !observer(records)) break;
     }
     return records;
-}
-
-std::size_t queueLogFile(std::FILE* file, int protocolIndex, MessageQueues& queues,
-                         const std::function<bool(std::size_t records)>& observer) {
-    LogFileReader reader(file);
-    return queueLogRecords(reader, protocolIndex, queues, observer);
 }

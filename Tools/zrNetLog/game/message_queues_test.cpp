@@ -85,60 +85,6 @@ TEST_F(Drain, InvalidMessageDiscardsTheRestOfItsQueueOnly) {
               "  Address: a\n");
 }
 
-TEST_F(Drain, NestedDrainIsTurnedAwayAndRecordsStayQueued) {
-    bool nestedResult = true;
-    MessageQueues waiting([&] {
-        nestedResult = waiting.drain(tree);
-        waiting.queue(0, 1).push(authReply(5), 0);
-        waiting.queue(0, 0).push({0, 0, 0}, 0);   // completes the message being read
-        waiting.setFeedOpen(false);
-    });
-    waiting.setFeedOpen(true);
-    waiting.queue(0, 0).push({2, 0, 1}, 0);
-    EXPECT_TRUE(waiting.drain(tree));
-    EXPECT_FALSE(nestedResult);
-    EXPECT_EQ(describeTree(tree),
-              "00000.000 --> Cli2GateKeeper_AuthSrvIpAddressRequest [fg=#800080]\n"
-              "  Trans ID: 1\n"
-              "00000.000 <-- GateKeeper2Cli_AuthSrvIpAddressReply [fg=#800080]\n"
-              "  Trans ID: 5\n"
-              "  Address: a\n");
-}
-
-TEST_F(Drain, NestedDrainDecodesTheQueuesNotHeldFurtherUp) {
-    // The Game request waits for its type; meanwhile GateKeeper and Auth
-    // records arrive and a nested drain (as the window's events run it) shows them.
-    bool nestedResult = true;
-    std::string shownWhileWaiting;
-    int waits = 0;
-    MessageQueues waiting([&] {
-        if (++waits == 1) {
-            waiting.push(LogRecord{0, 0, 0, authRequest(1)});
-            waiting.push(LogRecord{1, 0, 0, PayloadBuilder().u16(1).u32(9)});
-            nestedResult = waiting.drain(tree);
-            shownWhileWaiting = describeTree(tree);
-        } else {
-            waiting.setFeedOpen(false);   // the capture ends
-        }
-    });
-    waiting.setFeedOpen(true);
-    waiting.push(LogRecord{2, 0, 0, {2, 0}});
-    EXPECT_TRUE(waiting.drain(tree));
-    EXPECT_FALSE(nestedResult);   // the Game queue was passed by
-    EXPECT_EQ(shownWhileWaiting,
-              "00000.000 --> Cli2Game_PropagateBuffer [fg=#008000]\n"
-              "00000.000 --> Cli2GateKeeper_AuthSrvIpAddressRequest [fg=#800080]\n"
-              "  Trans ID: 1\n"
-              "00000.000 --> Cli2Auth_ClientRegisterRequest [fg=#0000ff]\n"
-              "  Build ID: 9\n");
-    // The waiting message got the error, not the newest node of the nested drain.
-    EXPECT_EQ(describeNode(*tree.top(0)),
-              "00000.000 --> Cli2Game_PropagateBuffer [fg=#ff0000 bold]\n"
-              "  Message incomplete: no more data [fg=#ff0000]\n");
-    EXPECT_EQ(describeNode(*tree.top(1)),
-              "00000.000 --> Cli2GateKeeper_AuthSrvIpAddressRequest [fg=#800080]\n  Trans ID: 1\n");
-}
-
 TEST_F(Drain, QueuedLogFileDecodesOncePerLoad) {
     std::FILE* file = std::tmpfile();
     writeLogEntry(file, 0, 10000, authRequest(1));

@@ -1,17 +1,12 @@
 #include "protocol/chunk_queue.h"
 
 #include "protocol/decode_error.h"
-#include "protocol/message_budget.h"
 
-#include <chrono>
 #include <cstring>
 #include <memory>
-#include <thread>
-
-ChunkQueue::ChunkQueue(bool feedOpen, WaitHook waitHook) : feedOpen_(feedOpen), waitHook_(std::move(waitHook)) {}
 
 std::unique_ptr<ChunkQueue> ChunkQueue::substream(std::vector<uint8_t> bytes) {
-    auto queue = std::make_unique<ChunkQueue>(false);
+    auto queue = std::make_unique<ChunkQueue>();
     queue->push(std::move(bytes), 0);
     return queue;
 }
@@ -29,18 +24,7 @@ void ChunkQueue::skip(uint64_t byteCount) { take(nullptr, byteCount); }
 void ChunkQueue::take(uint8_t* destination, uint64_t byteCount) {
     std::unique_lock lock(mutex_);
     while (byteCount > 0) {
-        while (chunks_.empty()) {
-            if (pullFromSource()) break;
-            if (!feedOpen_.load()) throw NoMoreBytes();
-            const WaitHook hook = waitHook_;
-            lock.unlock();
-            if (hook) {
-                const SavedMessageBudget saved;
-                hook();
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            lock.lock();
-        }
+        if (chunks_.empty() && !pullFromSource()) throw NoMoreBytes();
         Chunk& front = chunks_.front();
         const uint64_t unread = front.bytes.size() - front.readPosition;
         if (byteCount < unread) {
@@ -87,6 +71,11 @@ uint32_t ChunkQueue::frontTime() const {
     return chunks_.empty() ? 0 : chunks_.front().timeStamp;
 }
 
+uint64_t ChunkQueue::frontReadPosition() const {
+    std::lock_guard lock(mutex_);
+    return chunks_.empty() ? 0 : chunks_.front().readPosition;
+}
+
 bool ChunkQueue::hasChunk() {
     std::lock_guard lock(mutex_);
     return !chunks_.empty() || pullFromSource();
@@ -100,13 +89,6 @@ std::size_t ChunkQueue::chunkCount() const {
 uint64_t ChunkQueue::consumed() const {
     std::lock_guard lock(mutex_);
     return consumed_;
-}
-
-void ChunkQueue::setFeedOpen(bool open) { feedOpen_.store(open); }
-
-void ChunkQueue::setWaitHook(WaitHook hook) {
-    std::lock_guard lock(mutex_);
-    waitHook_ = std::move(hook);
 }
 
 void ChunkQueue::setChunkSource(ChunkSource source) {

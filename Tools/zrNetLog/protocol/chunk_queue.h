@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -17,31 +16,25 @@ struct Chunk {
 
 // The byte source of every decoder: a locked first-in first-out list of
 // payload chunks. A read or skip spans chunks and frees each chunk as soon as
-// its last byte is taken.
-//
-// While the queue is empty, a read waits for more bytes as long as its feed is
-// open: it releases the lock, runs the wait hook (the window processes its
-// pending events there) and sleeps 100 ms before looking again. When the feed
-// is closed (a substream, or a window queue while no capture runs) a read that
-// finds the queue empty throws NoMoreBytes instead of waiting for bytes that
-// cannot come.
+// its last byte is taken. A read that finds the queue empty throws NoMoreBytes.
 //
 // A queue may instead be fed on demand by a chunk source (the headless decoder
-// reads a log file so, record by record): whenever it runs empty it takes the
-// source's next chunk, and it behaves as if all of the source's chunks had
-// been pushed at once, except that remaining() counts only those taken so far.
+// reads a log file so, record by record; the window's decoders read their
+// records so, and a live one waits in its source for the next record):
+// whenever the queue runs empty it takes the source's next chunk, and it
+// behaves as if all of the source's chunks had been pushed at once, except
+// that remaining() counts only those taken so far.
 class ChunkQueue {
 public:
-    using WaitHook = std::function<void()>;
     // Hands over the next chunk; false when there is none. It runs under the
     // queue's lock and must not call the queue.
     using ChunkSource = std::function<bool(std::vector<uint8_t>& bytes, uint32_t& timeStamp)>;
 
-    explicit ChunkQueue(bool feedOpen = false, WaitHook waitHook = {});
+    ChunkQueue() = default;
     ChunkQueue(const ChunkQueue&) = delete;
     ChunkQueue& operator=(const ChunkQueue&) = delete;
 
-    // A substream: one chunk with time stamp 0, closed feed.
+    // A substream: one chunk with time stamp 0.
     static std::unique_ptr<ChunkQueue> substream(std::vector<uint8_t> bytes);
 
     void push(std::vector<uint8_t> bytes, uint32_t timeStamp);
@@ -59,6 +52,8 @@ public:
     // Frees all chunks; a chunk source is let go as well, with all it still holds.
     void clear();
     uint32_t frontTime() const;        // 0 when empty
+    // Bytes of the front chunk read so far; 0 when empty.
+    uint64_t frontReadPosition() const;
     bool hasChunk();                   // takes the source's next chunk when empty
     std::size_t chunkCount() const;
 
@@ -66,9 +61,6 @@ public:
     // the difference of two readings to resynchronise by a declared length.
     uint64_t consumed() const;
 
-    void setFeedOpen(bool open);
-    bool feedOpen() const { return feedOpen_.load(); }
-    void setWaitHook(WaitHook hook);
     void setChunkSource(ChunkSource source);
 
 private:
@@ -81,7 +73,5 @@ private:
     std::deque<Chunk> chunks_;
     uint64_t consumed_ = 0;
     uint64_t unread_ = 0;
-    std::atomic<bool> feedOpen_;
-    WaitHook waitHook_;
     ChunkSource source_;
 };

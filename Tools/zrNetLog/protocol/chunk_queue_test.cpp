@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
 
 namespace {
 
@@ -69,8 +67,8 @@ TEST(ChunkQueue, SkipAndClear) {
     EXPECT_EQ(queue.consumed(), 8u);
 }
 
-TEST(ChunkQueue, ClosedFeedEndsAReadInsteadOfWaiting) {
-    ChunkQueue queue(false);
+TEST(ChunkQueue, AReadPastTheLastByteEndsTheMessage) {
+    ChunkQueue queue;
     queue.push(sequence(0, 2), 1);
     uint8_t bytes[4];
     try {
@@ -88,31 +86,8 @@ TEST(ChunkQueue, SubstreamHoldsOneChunkWithStampZeroAndCannotGrow) {
     EXPECT_EQ(substream->chunkCount(), 1u);
     EXPECT_EQ(substream->frontTime(), 0u);
     EXPECT_EQ(substream->remaining(), 3u);
-    EXPECT_FALSE(substream->feedOpen());
     substream->skip(3);
     EXPECT_THROW(substream->skip(1), NoMoreBytes);
-}
-
-TEST(ChunkQueue, OpenFeedWaitsRunningTheHookUntilBytesArrive) {
-    std::atomic<int> hookRuns{0};
-    ChunkQueue queue(true, [&] { ++hookRuns; });
-    queue.push(sequence(0, 1), 1);
-    std::thread pusher([&] {
-        while (hookRuns.load() == 0) std::this_thread::yield();
-        queue.push(sequence(1, 2), 2);
-    });
-    uint8_t bytes[3];
-    queue.read(bytes, 3);
-    pusher.join();
-    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 3), sequence(0, 3));
-    EXPECT_GE(hookRuns.load(), 1);
-}
-
-TEST(ChunkQueue, ClosingTheFeedEndsAWaitingRead) {
-    ChunkQueue queue(true);
-    queue.setWaitHook([&] { queue.setFeedOpen(false); });
-    uint8_t byte;
-    EXPECT_THROW(queue.read(&byte, 1), NoMoreBytes);
 }
 
 // A queue fed by a source takes each chunk only when it runs empty, and reads
@@ -120,7 +95,7 @@ TEST(ChunkQueue, ClosingTheFeedEndsAWaitingRead) {
 TEST(ChunkQueue, ASourceFeedsTheQueueOnDemand) {
     std::vector<std::vector<uint8_t>> chunks = {sequence(0, 3), {}, sequence(3, 4), sequence(7, 2)};
     std::size_t handedOver = 0;
-    ChunkQueue queue(false);
+    ChunkQueue queue;
     queue.setChunkSource([&](std::vector<uint8_t>& bytes, uint32_t& timeStamp) {
         if (handedOver == chunks.size()) return false;
         timeStamp = uint32_t(10 + handedOver);
@@ -144,7 +119,7 @@ TEST(ChunkQueue, ASourceFeedsTheQueueOnDemand) {
 
 TEST(ChunkQueue, ClearLetsTheSourceGoWithAllItHolds) {
     int calls = 0;
-    ChunkQueue queue(false);
+    ChunkQueue queue;
     queue.setChunkSource([&](std::vector<uint8_t>& bytes, uint32_t&) {
         ++calls;
         bytes = sequence(0, 2);
@@ -173,7 +148,7 @@ TEST(ChunkQueue, SkipRestOfChunk) {
     };
     for (const RestOfChunkCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ChunkQueue queue(false);
+        ChunkQueue queue;
         queue.push(sequence(0, 5), 1);
         queue.push(sequence(5, 4), 2);
         queue.skip(c.readFirst);

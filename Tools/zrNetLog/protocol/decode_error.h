@@ -14,7 +14,7 @@ public:
 };
 
 // A read needed bytes from an empty source that can get no more (a substream,
-// or a window queue while no capture feeds it).
+// the end of a log, a capture that has ended).
 class NoMoreBytes : public DecodeError {
 public:
     NoMoreBytes() : DecodeError("Message incomplete: no more data") {}

@@ -68,6 +68,12 @@ const DisplayNode* nextInPreOrder(const DisplayNode* node, const DisplayNode* ro
     return nullptr;
 }
 
+const DisplayNode* nodeAtPreOrder(const DisplayNode* root, uint32_t index) {
+    const DisplayNode* node = root;
+    for (; node != nullptr && index > 0; --index) node = nextInPreOrder(node, root);
+    return node;
+}
+
 const DisplayNode* lastInPreOrder(const DisplayNode* node) {
     while (node->lastChild() != nullptr) node = node->lastChild();
     return node;

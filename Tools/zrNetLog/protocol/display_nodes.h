@@ -112,6 +112,9 @@ private:
 const DisplayNode* nextInPreOrder(const DisplayNode* node, const DisplayNode* root);
 // The last node of the subtree of node in pre-order (node itself when it has no children).
 const DisplayNode* lastInPreOrder(const DisplayNode* node);
+// The node of the subtree of root at a pre-order index (0 is root itself);
+// nullptr beyond its end.
+const DisplayNode* nodeAtPreOrder(const DisplayNode* root, uint32_t index);
 
 // "-->" for client to server (direction 0), "<--" otherwise.
 QString arrowText(int direction);

@@ -10,8 +10,7 @@ struct Budget {
     uint64_t nodes = 0;
 };
 
-// Decoding runs on one thread; a message is decoded from start to end before
-// the next one starts.
+// Each thread decodes one message from start to end before the next one starts.
 thread_local Budget tBudget;
 
 }  // namespace
@@ -39,7 +38,3 @@ void chargeDisplayNode() {
 
 uint64_t messageSubstreamBytes() { return tBudget.substreamBytes; }
 uint64_t messageNodeCount() { return tBudget.nodes; }
-
-SavedMessageBudget::SavedMessageBudget() : substreamBytes_(tBudget.substreamBytes), nodes_(tBudget.nodes) {}
-
-SavedMessageBudget::~SavedMessageBudget() { tBudget = Budget{substreamBytes_, nodes_}; }

@@ -46,18 +46,3 @@ void chargeDisplayNode();
 // What the current message has used so far.
 uint64_t messageSubstreamBytes();
 uint64_t messageNodeCount();
-
-// Keeps the current message's budget aside while it lives and puts it back at
-// its end: a read that waits for bytes lets the window process events, and
-// whatever those decode (another queue's messages) has budgets of its own.
-class SavedMessageBudget {
-public:
-    SavedMessageBudget();
-    ~SavedMessageBudget();
-    SavedMessageBudget(const SavedMessageBudget&) = delete;
-    SavedMessageBudget& operator=(const SavedMessageBudget&) = delete;
-
-private:
-    uint64_t substreamBytes_;
-    uint64_t nodes_;
-};

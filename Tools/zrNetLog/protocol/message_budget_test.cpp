@@ -54,26 +54,6 @@ TEST(MessageBudget, DisplayNodesUpToTheLimit) {
     EXPECT_EQ(messageNodeCount(), 0u);
 }
 
-// A read that waits runs the window's events, which may decode messages of
-// other queues; the waiting message keeps its own budget.
-TEST(MessageBudget, AWaitingReadKeepsItsMessagesBudget) {
-    DisplayTree tree;
-    ChunkQueue queue(true);
-    queue.setWaitHook([&] {
-        DisplayNode* other = addTopNode(&tree, "00000.000", 0, "Other", kGameColour);
-        for (int i = 0; i < 5; ++i) addNode(other, "line");
-        chargeSubstreamBytes(1000);
-        queue.push({1}, 0);
-    });
-    startMessageBudget();
-    chargeDisplayNode();
-    chargeSubstreamBytes(7);
-    uint8_t byte;
-    queue.read(&byte, 1);
-    EXPECT_EQ(messageNodeCount(), 1u);
-    EXPECT_EQ(messageSubstreamBytes(), 7u);
-}
-
 struct Drained {
     std::vector<const DisplayNode*> messages;
     std::string debug;

@@ -77,7 +77,7 @@ DecodeResult DecodeHarness::decodeUnder(const std::function<void(DisplayNode*, C
 
 DecodeResult DecodeHarness::run(const std::function<void(ChunkQueue&)>& step, const std::vector<uint8_t>& bytes) {
     DebugCapture capture;
-    ChunkQueue queue(false);
+    ChunkQueue queue;
     queue.push(bytes, 0);
     DecodeResult result;
     try {

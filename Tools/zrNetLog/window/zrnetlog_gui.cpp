@@ -1,16 +1,17 @@
 #include "window/zrnetlog_gui.h"
 
 #include "capture/capture_files.h"
-#include "window/client_path_completer.h"
-#include "capture/log_file.h"
 #include "capture/pipe_thread.h"
-#include "window/traffic_tree.h"
 #include "dump/tree_writer.h"
+#include "window/client_path_completer.h"
+#include "window/capture_decoding.h"
+#include "window/log_load.h"
+#include "window/traffic_model.h"
+#include "window/traffic_view.h"
+#include "window/tree_search.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QBrush>
-#include <QFont>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
@@ -26,11 +27,8 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSettings>
 #include <QTimer>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 
 #include <cerrno>
 #include <cstdio>
@@ -42,19 +40,14 @@ namespace {
 // The one capture thread of the process, created by the first launch.
 PipeThread* gCaptureThread = nullptr;
 
-// A drain or a load decodes for this long before the window processes its
-// events again.
-constexpr qint64 kSliceMs = 30;
-// A waiting read sleeps this long after its wait hook has processed the
-// window's events; its decoder's slice starts when it wakes.
-constexpr qint64 kReadWaitMs = 100;
-// After the tree took T ms to lay out the messages decoded meanwhile, the
-// next layout waits at least this many times T. While the tree has fewer rows
-// than kInlineShowRows, a layout costs a few milliseconds at most and runs at
-// once.
-constexpr qint64 kShowSpacingFactor = 4;
-constexpr int kInlineShowRows = 20000;
-// Load progress: the permille of the bar.
+// What the decoders have decoded is shown this often at most: often enough to
+// look live, seldom enough that a flood costs the window little.
+constexpr int kCollectIntervalMs = 50;
+// Progress dialogs are brought up to date this often.
+constexpr int kProgressIntervalMs = 100;
+// How long the window waits for a tree before it shows that it is busy; a
+// message of ordinary size is decoded in far less.
+constexpr int kTreeWaitMs = 40;
 constexpr int kProgressSteps = 1000;
 
 const QColor kNotFoundColour(255, 204, 204);
@@ -71,13 +64,6 @@ QWidget* rowOf(std::initializer_list<QWidget*> widgets) {
     return row;
 }
 
-// The last node of the tree in pre-order, where a backward search wraps to.
-QTreeWidgetItem* lastNodeOf(const QTreeWidget& tree) {
-    QTreeWidgetItem* node = tree.topLevelItem(tree.topLevelItemCount() - 1);
-    while (node != nullptr && node->childCount() > 0) node = node->child(node->childCount() - 1);
-    return node;
-}
-
 void showBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
              const QString& details) {
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
@@ -85,36 +71,29 @@ void showBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, cons
     box.exec();
 }
 
+// A non-modal progress dialog with a Cancel button: the window stays usable.
+QProgressDialog* makeProgressDialog(QWidget* parent) {
+    auto* dialog = new QProgressDialog(parent);
+    dialog->setWindowTitle(QObject::tr("zrNetLog"));
+    dialog->setRange(0, kProgressSteps);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->setMinimumDuration(0);
+    return dialog;
+}
+
+int progressValue(double part) { return int(std::clamp(part, 0.0, 1.0) * kProgressSteps); }
+
 }  // namespace
 
-// A log file being loaded: read into queues of its own, whose feed is closed so
-// that a last message cut short ends at once, then decoded. The window keeps
-// it so that its slices can also run while a live decoder waits for bytes.
-struct zrNetLogGUI::LoadJob {
-    LoadJob(QString logPath, std::FILE* logFile, int index)
-        : path(std::move(logPath)), file(logFile), reader(logFile), protocolIndex(index) {}
-    ~LoadJob() { std::fclose(file); }
-    LoadJob(const LoadJob&) = delete;
-    LoadJob& operator=(const LoadJob&) = delete;
-
-    QString path;
-    std::FILE* file;
-    LogFileReader reader;
-    int protocolIndex;
-    MessageQueues queues;
-    long fileBytes = 1;
-    uint64_t queuedBytes = 0;
-    bool reading = true;
-    bool cancelled = false;
-    qint64 startedMs = 0;
-};
-
-zrNetLogGUI::zrNetLogGUI(QWidget* parent)
-    : QMainWindow(parent), queues_([this] { waitForBytes(); }) {
+zrNetLogGUI::zrNetLogGUI(QWidget* parent) : QMainWindow(parent) {
     chooseFile_ = [](QWidget* owner, const QString& title) {
         return QFileDialog::getOpenFileName(owner, title, QString(), QString());
     };
     clock_.start();
+    model_ = new TrafficModel(this);
+    live_ = std::make_unique<CaptureDecoding>(*model_, [this] { noteNewEntries(); });
     createWidgets();
     createTreeActions();
     createConnections();
@@ -123,11 +102,16 @@ zrNetLogGUI::zrNetLogGUI(QWidget* parent)
 
 zrNetLogGUI::~zrNetLogGUI() {
     stopCapture();
+    search_.reset();
+    load_.reset();
+    live_.reset();
 }
 
-QTreeWidget* zrNetLogGUI::tree() const { return tree_; }
+CaptureSink& zrNetLogGUI::captureSink() { return *live_; }
 
 void zrNetLogGUI::setFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
+
+bool zrNetLogGUI::isDecoding() const { return load_ != nullptr || live_->isDecoding(); }
 
 void zrNetLogGUI::createWidgets() {
     auto* central = new QWidget(this);
@@ -141,15 +125,9 @@ void zrNetLogGUI::createWidgets() {
     autoscroll_ = new QCheckBox(tr("&Autoscroll"));
     autoscroll_->setChecked(true);
 
-    tree_ = new TrafficTree;
-    tree_->setColumnCount(1);
-    tree_->setHeaderHidden(true);
-    tree_->setRootIsDecorated(true);
-    // Rows of one height let the view place a row without measuring all the
-    // rows above it: with a million messages, scrolling to the end or to a
-    // search match would otherwise take seconds.
-    tree_->setUniformRowHeights(true);
-    tree_->installEventFilter(this);
+    view_ = new TrafficView;
+    view_->setSource(model_);
+    view_->installEventFilter(this);
 
     auto* clientLabel = new QLabel(tr("Velka &Client:"));
     clientPath_ = new QLineEdit;
@@ -163,26 +141,28 @@ void zrNetLogGUI::createWidgets() {
 
     layout->addWidget(clearButton_, 0, 0);
     layout->addWidget(rowOf({searchText_, searchButton_, autoscroll_}), 1, 0);
-    layout->addWidget(tree_, 2, 0);
+    layout->addWidget(view_, 2, 0);
     layout->addWidget(rowOf({clientLabel, clientPath_}), 3, 0);
     layout->addWidget(launchButton_, 4, 0);
     layout->addWidget(rowOf({loadGateButton_, loadAuthButton_, loadGameButton_}), 5, 0);
     setCentralWidget(central);
 
-    showTimer_ = new QTimer(this);
-    showTimer_->setSingleShot(true);
-    drainTimer_ = new QTimer(this);
-    drainTimer_->setSingleShot(true);
+    collectTimer_ = new QTimer(this);
+    collectTimer_->setSingleShot(true);
+    loadTimer_ = new QTimer(this);
+    loadTimer_->setInterval(kProgressIntervalMs);
+    searchTimer_ = new QTimer(this);
+    searchTimer_->setInterval(kProgressIntervalMs);
 }
 
 void zrNetLogGUI::createTreeActions() {
-    copyAction_ = new QAction(tr("&Copy"), tree_);
+    copyAction_ = new QAction(tr("&Copy"), view_);
     copyAction_->setShortcut(QKeySequence::Copy);
     copyAction_->setShortcutContext(Qt::WidgetShortcut);
-    expandAllBelowAction_ = new QAction(tr("&Expand all below"), tree_);
-    collapseAllAction_ = new QAction(tr("C&ollapse all"), tree_);
-    tree_->addActions({copyAction_, expandAllBelowAction_, collapseAllAction_});
-    tree_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    expandAllBelowAction_ = new QAction(tr("&Expand all below"), view_);
+    collapseAllAction_ = new QAction(tr("C&ollapse all"), view_);
+    view_->addActions({copyAction_, expandAllBelowAction_, collapseAllAction_});
+    view_->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
 void zrNetLogGUI::createConnections() {
@@ -196,9 +176,24 @@ void zrNetLogGUI::createConnections() {
     connect(loadGameButton_, &QPushButton::clicked, this, &zrNetLogGUI::onLoadGame);
     connect(copyAction_, &QAction::triggered, this, &zrNetLogGUI::copySelection);
     connect(expandAllBelowAction_, &QAction::triggered, this, &zrNetLogGUI::expandAllBelow);
-    connect(collapseAllAction_, &QAction::triggered, tree_, &QTreeWidget::collapseAll);
-    connect(showTimer_, &QTimer::timeout, this, &zrNetLogGUI::showDecoded);
-    connect(drainTimer_, &QTimer::timeout, this, &zrNetLogGUI::addNodes);
+    connect(collapseAllAction_, &QAction::triggered, view_, &TrafficView::collapseAll);
+    connect(collectTimer_, &QTimer::timeout, this, &zrNetLogGUI::addNodes);
+    connect(loadTimer_, &QTimer::timeout, this, [this] {
+        addNodes();
+        if (load_ == nullptr) return;
+        if (load_->isFinished()) {
+            finishLoad();
+            return;
+        }
+        showLoadProgress();
+    });
+    connect(searchTimer_, &QTimer::timeout, this, &zrNetLogGUI::showSearchProgress);
+    connect(model_, &TrafficSource::treeReady, this, [this](uint64_t message) {
+        if (!pendingTreeAction_ || pendingTreeAction_->node.message != message) return;
+        const PendingTreeAction pending = std::move(*pendingTreeAction_);
+        pendingTreeAction_.reset();
+        if (const auto tree = model_->tree(message, 0)) pending.action(*tree, pending.node);
+    });
 }
 
 void zrNetLogGUI::readSettings() {
@@ -219,7 +214,7 @@ void zrNetLogGUI::writeSettings() {
 
 void zrNetLogGUI::onLaunch() {
     if (gCaptureThread == nullptr) {
-        auto* thread = new PipeThread(this, queues_);
+        auto* thread = new PipeThread(this, *live_);
         thread->openLogFiles();
         gCaptureThread = thread;
         connect(thread, &PipeThread::moreLogItemsAreAvailable, this, &zrNetLogGUI::addNodes, Qt::QueuedConnection);
@@ -236,157 +231,88 @@ void zrNetLogGUI::onLaunch() {
                             client.absolutePath());
 }
 
-void zrNetLogGUI::onClear() { tree_->clear(); }
+// Messages decoded and not shown yet still appear after the clear, as queued
+// records did; the records of the messages cleared are freed.
+void zrNetLogGUI::onClear() {
+    cancelSearch();
+    pendingTreeAction_.reset();
+    model_->clear();
+    std::vector<std::pair<uint32_t, RecordPosition>> inUse = live_->storesInUse();
+    if (load_ != nullptr)
+        for (int direction = 0; direction < 2; ++direction)
+            inUse.emplace_back(load_->storeId(direction), load_->firstRecordInUse(direction));
+    model_->releaseStores(inUse);
+}
 
-// Drains the live queues in slices, the window's events processed in between
-// (see runSlices). Called while such a loop runs further up the stack, it
-// leaves the records to that loop.
+// A decoder thread has entries to show: they are collected a little later,
+// together with whatever follows meanwhile.
+void zrNetLogGUI::noteNewEntries() {
+    if (collectAsked_.exchange(true)) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            collectAsked_ = false;
+            if (!collectTimer_->isActive()) collectTimer_->start(kCollectIntervalMs);
+        },
+        Qt::QueuedConnection);
+}
+
 void zrNetLogGUI::addNodes() {
-    drainTimer_->stop();
     if (gCaptureThread != nullptr) gCaptureThread->signalTaken();
-    if (closing_ || betweenSlices_) return;
-    runSlices(SlicesUntil::LiveDrained);
-}
-
-// Each turn decodes one slice of the live queues and one of a load, moves what
-// was decoded towards the shown tree, and processes the window's events, until
-// the live queues hold nothing this drain can take or the load has ended.
-// The loop is the window's event loop while it runs: paints, input, the next
-// records' signals and a Cancel are handled between slices.
-void zrNetLogGUI::runSlices(SlicesUntil goal) {
-    for (;;) {
-        noteEventsProcessed();
-        bool liveLeft = false;
-        DisplayTree decoded;
-        queues_.drain(decoded, [&] {
-            takeIntoTree(decoded);
-            liveLeft = !withinSlice();
-            return !liveLeft;
-        });
-        noteEventsProcessed();
-        const bool loadLeft = load_ != nullptr && runLoadSlice();
-        showDecodedSoon();
-        if (closing_) return;
-        if (goal == SlicesUntil::LiveDrained ? !liveLeft : !loadLeft) {
-            // A load that ends during a flood leaves the rest to a drain of its own.
-            if (liveLeft) scheduleDrain();
-            return;
-        }
-        if (load_ != nullptr) showLoadProgress();
-        processEventsBetweenSlices();
-        // A layout of the tree during those events took its own while; the
-        // window gets its next turn before the next slices.
-        if (std::exchange(shownDuringEvents_, false)) processEventsBetweenSlices();
-    }
-}
-
-void zrNetLogGUI::processEventsBetweenSlices() {
-    const bool nested = betweenSlices_;
-    betweenSlices_ = true;
-    QCoreApplication::processEvents();
-    betweenSlices_ = nested;
-}
-
-void zrNetLogGUI::scheduleDrain() {
-    if (!drainTimer_->isActive()) drainTimer_->start(0);
-}
-
-bool zrNetLogGUI::withinSlice() const { return !closing_ && clock_.elapsed() - eventsProcessedAtMs_ < kSliceMs; }
-
-void zrNetLogGUI::noteEventsProcessed() { eventsProcessedAtMs_ = clock_.elapsed(); }
-
-// A live decoder waits for the rest of its message: the window goes on
-// meanwhile (other queues are drained by the events processed here), and so
-// does a load that was running.
-void zrNetLogGUI::waitForBytes() {
-    QCoreApplication::processEvents();
-    if (load_ != nullptr) {
-        noteEventsProcessed();
-        runLoadSlice();
-    }
-    eventsProcessedAtMs_ = clock_.elapsed() + kReadWaitMs;
-}
-
-// Shows the messages decoded since the last call: one layout of the tree for
-// all of them.
-void zrNetLogGUI::showDecoded() {
-    showTimer_->stop();
-    if (!tree_->hasAppendedRows()) return;
-    const qint64 startMs = clock_.elapsed();
-    tree_->layOutAppendedRows();
-    if (autoscroll_->isChecked()) tree_->verticalScrollBar()->setValue(tree_->verticalScrollBar()->maximum());
-    lastShowEndMs_ = clock_.elapsed();
-    lastShowCostMs_ = lastShowEndMs_ - startMs;
-    shownDuringEvents_ = betweenSlices_;
-}
-
-// Layouts that cost little run at once; the others wait for their spacing and
-// for a turn of their own in the event loop, not added to a decoding slice.
-void zrNetLogGUI::showDecodedSoon() {
-    if (!tree_->hasAppendedRows()) return;
-    if (tree_->topLevelItemCount() < kInlineShowRows) {
-        showDecoded();
-        return;
-    }
-    const qint64 waitMs = lastShowEndMs_ + kShowSpacingFactor * lastShowCostMs_ - clock_.elapsed();
-    if (!showTimer_->isActive()) showTimer_->start(int(std::max<qint64>(0, waitMs)));
-}
-
-namespace {
-
-QTreeWidgetItem* toTreeItem(const DisplayNode& node) {
-    auto* item = new QTreeWidgetItem(QStringList{node.text()});
-    if (node.hasForeground()) item->setForeground(0, QBrush(QColor(QRgb(node.foreground()))));
-    if (node.isFixedPitch()) item->setFont(0, QFont(QString::fromLatin1(kFixedPitchFamily), item->font(0).pointSize()));
-    if (node.isBold()) {
-        QFont font = item->font(0);
-        font.setBold(true);
-        item->setFont(0, font);
-    }
-    for (const DisplayNode* child = node.firstChild(); child != nullptr; child = child->nextSibling())
-        item->addChild(toTreeItem(*child));
-    return item;
-}
-
-}  // namespace
-
-void zrNetLogGUI::takeIntoTree(DisplayTree& decoded) {
-    for (const DisplayNode* top = decoded.firstTop(); top != nullptr; top = top->nextSibling())
-        tree_->addTopLevelItem(toTreeItem(*top));
-    decoded.clear();
+    if (closing_) return;
+    const uint64_t before = model_->messageCount();
+    live_->showDecoded(*model_);
+    if (load_ != nullptr) load_->showDecoded(*model_);
+    if (model_->messageCount() != before && autoscroll_->isChecked()) view_->scrollToBottom();
 }
 
 void zrNetLogGUI::onSearch() { search(false); }
 
-void zrNetLogGUI::searchBackwards() { search(true); }
-
-// Pre-order from the node after the current one (before it, backwards),
-// wrapping around at the ends of the tree; the start node itself is not tested.
 void zrNetLogGUI::search(bool backwards) {
-    showDecoded();
-    if (tree_->topLevelItemCount() == 0) return;
-    QTreeWidgetItem* start = tree_->currentItem() ? tree_->currentItem() : tree_->topLevelItem(0);
-    const QString wanted = searchText_->text();
+    if (search_ != nullptr || model_->messageCount() == 0) return;
+    const NodeRef start = view_->currentNode().value_or(NodeRef{});
+    search_ = std::make_unique<TreeSearch>(*model_, TreeSearch::Request{searchText_->text(), backwards, start});
+    connect(search_.get(), &TreeSearch::finished, this, &zrNetLogGUI::finishSearch);
+    searchStartedMs_ = clock_.elapsed();
+    searchTimer_->start();
+    search_->start();
+}
 
-    QTreeWidgetItemIterator it(start);
-    backwards ? --it : ++it;
-    for (;;) {
-        if (*it == nullptr) it = backwards ? QTreeWidgetItemIterator(lastNodeOf(*tree_)) : QTreeWidgetItemIterator(tree_);
-        QTreeWidgetItem* node = *it;
-        if (node == start) {
-            showSearchFound(false);
-            return;
-        }
-        if (node->text(0).contains(wanted, Qt::CaseInsensitive)) {
-            tree_->setCurrentItem(node);
-            for (QTreeWidgetItem* ancestor = node->parent(); ancestor != nullptr; ancestor = ancestor->parent())
-                ancestor->setExpanded(true);
-            tree_->scrollToItem(node, QAbstractItemView::PositionAtCenter);
-            showSearchFound(true);
-            return;
-        }
-        backwards ? --it : ++it;
+void zrNetLogGUI::finishSearch(std::optional<NodeRef> found, std::shared_ptr<const DisplayTree> tree) {
+    // Called from the search's own signal: it is deleted once that returns.
+    search_.release()->deleteLater();
+    searchTimer_->stop();
+    delete searchProgress_;
+    searchProgress_ = nullptr;
+    if (!found) {
+        showSearchFound(false);
+        return;
     }
+    if (tree != nullptr) model_->keepTree(found->message, std::move(tree));
+    view_->expandAncestors(*found);
+    view_->setCurrentNode(*found);
+    view_->scrollToNode(*found, TrafficView::Placement::Centre);
+    showSearchFound(true);
+}
+
+void zrNetLogGUI::cancelSearch() {
+    if (search_ == nullptr) return;
+    search_.reset();
+    searchTimer_->stop();
+    delete searchProgress_;
+    searchProgress_ = nullptr;
+}
+
+void zrNetLogGUI::showSearchProgress() {
+    if (search_ == nullptr) return;
+    if (searchProgress_ == nullptr) {
+        if (clock_.elapsed() - searchStartedMs_ < progressDelayMs_) return;
+        searchProgress_ = makeProgressDialog(this);
+        searchProgress_->setLabelText(tr("Searching for \"%1\"...").arg(searchText_->text()));
+        connect(searchProgress_, &QProgressDialog::canceled, this, &zrNetLogGUI::cancelSearch);
+        searchProgress_->show();
+    }
+    searchProgress_->setValue(progressValue(search_->progress()));
 }
 
 // A search that finds nothing colours the search field until its text changes.
@@ -400,22 +326,31 @@ void zrNetLogGUI::showSearchFound(bool found) {
     searchText_->setPalette(palette);
 }
 
+void zrNetLogGUI::withCurrentTree(std::function<void(const DisplayTree& tree, NodeRef node)> action) {
+    const std::optional<NodeRef> current = view_->currentNode();
+    if (!current) return;
+    if (const auto tree = model_->tree(current->message, kTreeWaitMs)) {
+        action(*tree, *current);
+        return;
+    }
+    pendingTreeAction_ = PendingTreeAction{*current, std::move(action)};
+}
+
 // The current node and its subtree, one line per node with two spaces of
 // indentation per depth, as zrNetLogDump prints a tree.
 void zrNetLogGUI::copySelection() {
-    const QTreeWidgetItem* node = tree_->currentItem();
-    if (node == nullptr) return;
-    QString text;
-    const std::function<void(const QTreeWidgetItem&, int)> write = [&](const QTreeWidgetItem& item, int depth) {
-        text += QString(depth * 2, QLatin1Char(' ')) + escapedNodeText(item.text(0)) + QLatin1Char('\n');
-        for (int i = 0; i < item.childCount(); ++i) write(*item.child(i), depth + 1);
-    };
-    write(*node, 0);
-    QGuiApplication::clipboard()->setText(text);
+    withCurrentTree([](const DisplayTree& tree, NodeRef node) {
+        const DisplayNode* shown = nodeAtPreOrder(tree.firstTop(), node.node);
+        if (shown == nullptr) return;
+        QBuffer text;
+        text.open(QIODevice::WriteOnly);
+        writeSubtreeText(*shown, text);
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(text.data()));
+    });
 }
 
 void zrNetLogGUI::expandAllBelow() {
-    if (tree_->currentItem() != nullptr) tree_->expandRecursively(tree_->currentIndex());
+    if (const std::optional<NodeRef> current = view_->currentNode()) view_->expandAllBelow(*current);
 }
 
 bool zrNetLogGUI::eventFilter(QObject* watched, QEvent* event) {
@@ -423,11 +358,14 @@ bool zrNetLogGUI::eventFilter(QObject* watched, QEvent* event) {
     const auto* key = static_cast<const QKeyEvent*>(event);
     if (watched == searchText_ && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
         key->modifiers().testFlag(Qt::ShiftModifier)) {
-        searchBackwards();
+        search(true);
         return true;
     }
-    // The view's own Ctrl+C, which the shortcut does not reach, copies the text of one row only.
-    if (watched == tree_ && key->matches(QKeySequence::Copy)) {
+    if (key->key() == Qt::Key_Escape && search_ != nullptr) {
+        cancelSearch();
+        return true;
+    }
+    if (watched == view_ && key->matches(QKeySequence::Copy)) {
         copySelection();
         return true;
     }
@@ -438,9 +376,9 @@ void zrNetLogGUI::onLoadGate() { loadLog(tr("Open GateKeeper Log"), kGateKeeper)
 void zrNetLogGUI::onLoadAuth() { loadLog(tr("Open Auth Log"), kAuth); }
 void zrNetLogGUI::onLoadGame() { loadLog(tr("Open Game Log"), kGame); }
 
-// Reads the whole file, then decodes it, in slices with the window's events
-// processed in between (runSlices); returns when the load is done, cancelled,
-// or the window closes.
+// Starts reading and decoding the file on threads of the load's own; the
+// window shows the messages as they are decoded, and reports how the file
+// ended when the load is done.
 void zrNetLogGUI::loadLog(const QString& title, int protocolIndex) {
     if (load_ != nullptr) return;
     const QString path = chooseFile_(this, title);
@@ -453,86 +391,49 @@ void zrNetLogGUI::loadLog(const QString& title, int protocolIndex) {
                 QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error))));
         return;
     }
-    load_ = std::make_unique<LoadJob>(path, file, protocolIndex);
-    load_->startedMs = clock_.elapsed();
-    if (std::fseek(file, 0, SEEK_END) == 0) load_->fileBytes = std::max(1L, std::ftell(file));
-    std::rewind(file);
+    load_ = std::make_unique<LogLoad>(path, file, protocolIndex, *model_, [this] { noteNewEntries(); });
+    loadStartedMs_ = clock_.elapsed();
     setLoadButtonsEnabled(false);
-
-    showLoadProgress();
-    processEventsBetweenSlices();
-    runSlices(SlicesUntil::LoadEnded);
-    finishLoad();
-}
-
-// One slice of the load; false when nothing is left to do.
-bool zrNetLogGUI::runLoadSlice() {
-    LoadJob& load = *load_;
-    if (closing_ || load.cancelled) return false;
-    if (load.reading) {
-        bool sliceEnded = false;
-        queueLogRecords(load.reader, load.protocolIndex, load.queues, [&](std::size_t records) {
-            sliceEnded = records % 256 == 0 && !withinSlice();
-            return !sliceEnded;
-        });
-        if (!sliceEnded) {
-            load.reading = false;
-            load.queuedBytes = load.queues.remaining();
-        }
-        return true;
-    }
-    DisplayTree decoded;
-    const bool drained = load.queues.drain(decoded, [&] {
-        takeIntoTree(decoded);
-        return withinSlice() && !load_->cancelled;
-    });
-    return !drained && !load.cancelled;
+    load_->start();
+    loadTimer_->start();
 }
 
 void zrNetLogGUI::showLoadProgress() {
-    const LoadJob& load = *load_;
-    if (progress_ == nullptr) {
-        if (clock_.elapsed() - load.startedMs < progressDelayMs_) return;
-        progress_ = new QProgressDialog(this);
-        progress_->setWindowTitle(tr("zrNetLog"));
-        progress_->setRange(0, kProgressSteps);
-        progress_->setAutoClose(false);
-        progress_->setAutoReset(false);
-        // Not modal: the window stays usable, and closing it ends the load.
-        progress_->setWindowModality(Qt::NonModal);
-        connect(progress_, &QProgressDialog::canceled, this, &zrNetLogGUI::cancelLoad);
-        progress_->show();
+    if (loadProgress_ == nullptr) {
+        if (clock_.elapsed() - loadStartedMs_ < progressDelayMs_) return;
+        loadProgress_ = makeProgressDialog(this);
+        connect(loadProgress_, &QProgressDialog::canceled, this, &zrNetLogGUI::cancelLoad);
+        loadProgress_->show();
     }
-    if (load.reading) {
-        progress_->setLabelText(tr("Reading %1...").arg(QFileInfo(load.path).fileName()));
-        progress_->setValue(int(int64_t(std::ftell(load.file)) * kProgressSteps / load.fileBytes));
+    if (load_->isReading()) {
+        loadProgress_->setLabelText(tr("Reading %1...").arg(QFileInfo(load_->path()).fileName()));
+        loadProgress_->setValue(progressValue(load_->readProgress()));
     } else {
-        progress_->setLabelText(tr("Decoding messages..."));
-        const uint64_t left = load.queues.remaining();
-        const uint64_t done = load.queuedBytes - std::min(left, load.queuedBytes);
-        progress_->setValue(load.queuedBytes == 0 ? kProgressSteps : int(done * kProgressSteps / load.queuedBytes));
+        loadProgress_->setLabelText(tr("Decoding messages..."));
+        loadProgress_->setValue(progressValue(load_->decodeProgress()));
     }
 }
 
 void zrNetLogGUI::cancelLoad() {
-    if (load_ != nullptr) load_->cancelled = true;
+    if (load_ != nullptr) load_->cancel();
 }
 
 void zrNetLogGUI::finishLoad() {
-    const std::unique_ptr<LoadJob> load = std::move(load_);
-    delete progress_;
-    progress_ = nullptr;
+    loadTimer_->stop();
+    addNodes();
+    const std::unique_ptr<LogLoad> load = std::move(load_);
+    delete loadProgress_;
+    loadProgress_ = nullptr;
     setLoadButtonsEnabled(true);
-    if (closing_) return;
-    showDecoded();
-    if (!load->cancelled) reportLoadProblem(*load);
+    if (closing_ || load->isCancelled()) return;
+    reportLoadProblem(*load);
 }
 
 // A file that yields nothing, or stops before its end, is worth a box: the
 // debug channel alone is not seen by the one who loaded it.
-void zrNetLogGUI::reportLoadProblem(const LoadJob& load) {
-    const QString file = QDir::toNativeSeparators(load.path);
-    const LogFileReader& reader = load.reader;
+void zrNetLogGUI::reportLoadProblem(const LogLoad& load) {
+    const QString file = QDir::toNativeSeparators(load.path());
+    const LogFileReader& reader = load.reader();
     if (reader.readError() != 0) {
         showBox(this, QMessageBox::Critical, tr("Error"), tr("Cannot read log file"),
                 QStringLiteral("%1\n%2").arg(file, QString::fromLocal8Bit(std::strerror(reader.readError()))));
@@ -568,11 +469,9 @@ void zrNetLogGUI::stopCapture() {
 void zrNetLogGUI::closeEvent(QCloseEvent* event) {
     writeSettings();
     closing_ = true;
-    // A decoder waiting for bytes must not wait for a capture that is ending;
-    // a load in progress stops after its current message.
-    queues_.setFeedOpen(false);
+    cancelSearch();
+    if (load_ != nullptr) load_->cancel();
     stopCapture();
-    showTimer_->stop();
-    drainTimer_->stop();
+    collectTimer_->stop();
     event->accept();
 }

@@ -1,14 +1,15 @@
 #pragma once
 
-#include "game/message_queues.h"
+#include "window/traffic_source.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
-#include <vector>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -16,20 +17,23 @@ class QLineEdit;
 class QProgressDialog;
 class QPushButton;
 class QTimer;
-class QTreeWidget;
-class QTreeWidgetItem;
+class CaptureSink;
+class CaptureDecoding;
+class LogLoad;
 class PipeThread;
-class TrafficTree;
+class TrafficModel;
+class TrafficView;
+class TreeSearch;
 
 // The viewer's window: the decoded traffic as a searchable tree, the launch of
-// a capture and the game client, and the loaders of saved logs. It owns the
-// six queues that the capture thread fills, and drains them on the GUI thread.
+// a capture and the game client, and the loaders of saved logs.
 //
-// The window stays responsive however much arrives: drains and loads run in
-// slices of a few tens of milliseconds with the window's events processed in
-// between, and decoded messages show after layouts of the tree spaced by what
-// a layout costs, so that the tree takes a bounded share of the time. A loaded
-// log is decoded from queues of its own, apart from a live capture.
+// The window keeps a small entry per message and the records the messages
+// were read from; a message's tree is decoded again when it is opened,
+// searched or copied. Decoding runs on threads of its own (a thread per
+// queue of a capture or a load, a pool for the trees opened and searched), so
+// the window stays responsive whatever arrives, and a message waiting for the
+// rest of its bytes holds back no other queue.
 class zrNetLogGUI : public QMainWindow {
     Q_OBJECT
 
@@ -37,23 +41,29 @@ public:
     explicit zrNetLogGUI(QWidget* parent = nullptr);
     ~zrNetLogGUI() override;
 
-    MessageQueues& queues() { return queues_; }
-    QTreeWidget* tree() const;
+    TrafficView* view() const { return view_; }
+    TrafficModel* model() const { return model_; }
+    // Where the capture thread hands its records; tests feed it directly.
+    CaptureSink& captureSink();
 
     // Asks for the log file a loader opens; the default is the open-file
     // dialog. Tests replace it.
     using FileChooser = std::function<QString(QWidget* parent, const QString& title)>;
     void setFileChooser(FileChooser chooser);
 
-    // Loads that take longer than this show a progress dialog.
+    // Loads and searches that take longer than this show a progress dialog.
     void setProgressDelay(qint64 milliseconds) { progressDelayMs_ = milliseconds; }
 
-    // Whether a log is being loaded (the loader's call has not returned).
+    // Whether a log is being loaded, and whether a search runs.
     bool isLoading() const { return load_ != nullptr; }
+    bool isSearching() const { return search_ != nullptr; }
+    // Whether messages are still being decoded from a capture or a load.
+    bool isDecoding() const;
 
 public slots:
     void onLaunch();
     void onClear();
+    // Shows the messages decoded since the last call.
     void addNodes();
     void onSearch();
     void onLoadGate();
@@ -65,47 +75,40 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct LoadJob;
-
     void createWidgets();
     void createTreeActions();
     void createConnections();
     void readSettings();
     void writeSettings();
 
-    void searchBackwards();
+    void noteNewEntries();
+
     void search(bool backwards);
+    void finishSearch(std::optional<NodeRef> found, std::shared_ptr<const DisplayTree> tree);
+    void cancelSearch();
+    void showSearchProgress();
     void showSearchFound(bool found);
+
+    // Runs the action on the current node's message tree: at once when it is
+    // decoded in time, else when it is (the view shows that it waits).
+    void withCurrentTree(std::function<void(const DisplayTree& tree, NodeRef node)> action);
     void copySelection();
     void expandAllBelow();
 
-    enum class SlicesUntil { LiveDrained, LoadEnded };
-    void runSlices(SlicesUntil goal);
-    void processEventsBetweenSlices();
-    void scheduleDrain();
-    bool withinSlice() const;
-    void noteEventsProcessed();
-    void waitForBytes();
-
-    void showDecoded();
-    void showDecodedSoon();
-    void takeIntoTree(DisplayTree& decoded);
-
     void loadLog(const QString& title, int protocolIndex);
-    bool runLoadSlice();
     void showLoadProgress();
     void cancelLoad();
     void finishLoad();
-    void reportLoadProblem(const LoadJob& load);
+    void reportLoadProblem(const LogLoad& load);
     void setLoadButtonsEnabled(bool enabled);
 
     void stopCapture();
 
-    TrafficTree* tree_ = nullptr;
+    TrafficModel* model_ = nullptr;
+    TrafficView* view_ = nullptr;
     QLineEdit* clientPath_ = nullptr;
     QLineEdit* searchText_ = nullptr;
     QCheckBox* autoscroll_ = nullptr;
-    MessageQueues queues_;
 
     QPushButton* clearButton_ = nullptr;
     QPushButton* searchButton_ = nullptr;
@@ -120,21 +123,28 @@ private:
     FileChooser chooseFile_;
     bool closing_ = false;
 
-    // Spaces the layouts of the tree (see showDecoded).
-    QTimer* showTimer_ = nullptr;
-    qint64 lastShowCostMs_ = 0;
-    qint64 lastShowEndMs_ = 0;
-    bool shownDuringEvents_ = false;
+    std::unique_ptr<CaptureDecoding> live_;
+    // Collects what the decoders have decoded, a few times a second at most.
+    QTimer* collectTimer_ = nullptr;
+    std::atomic<bool> collectAsked_{false};
 
-    // Set while runSlices processes events; starts a drain for the records
-    // left when a load's slices end during a flood.
-    bool betweenSlices_ = false;
-    QTimer* drainTimer_ = nullptr;
+    std::unique_ptr<LogLoad> load_;
+    QTimer* loadTimer_ = nullptr;
+    QProgressDialog* loadProgress_ = nullptr;
+
+    std::unique_ptr<TreeSearch> search_;
+    QTimer* searchTimer_ = nullptr;
+    QProgressDialog* searchProgress_ = nullptr;
+
+    // The action waiting for a tree that was still being decoded.
+    struct PendingTreeAction {
+        NodeRef node;
+        std::function<void(const DisplayTree& tree, NodeRef node)> action;
+    };
+    std::optional<PendingTreeAction> pendingTreeAction_;
 
     QElapsedTimer clock_;
-    qint64 eventsProcessedAtMs_ = 0;
-
-    std::unique_ptr<LoadJob> load_;
-    QProgressDialog* progress_ = nullptr;
+    qint64 loadStartedMs_ = 0;
+    qint64 searchStartedMs_ = 0;
     qint64 progressDelayMs_ = 1000;
 };

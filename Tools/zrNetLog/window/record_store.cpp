@@ -1,0 +1,123 @@
+#include "window/record_store.h"
+
+#include <algorithm>
+#include <cstring>
+
+void RecordStore::append(std::span<const uint8_t> payload, uint32_t timeStamp) {
+    const uint64_t recordBytes = kHeaderBytes + payload.size();
+    std::lock_guard lock(mutex_);
+    if (blocks_.empty() || blocks_.back() == nullptr || blocks_.back()->capacity - blocks_.back()->used < recordBytes) {
+        auto block = std::make_shared<Block>();
+        block->capacity = uint32_t(std::max<uint64_t>(kBlockBytes, recordBytes));
+        block->bytes.reset(new uint8_t[block->capacity]);
+        heldBytes_ += block->capacity;
+        blocks_.push_back(std::move(block));
+    }
+    Block& block = *blocks_.back();
+    const uint32_t length = uint32_t(payload.size());
+    uint8_t* record = block.bytes.get() + block.used;
+    std::memcpy(record, &length, 4);
+    std::memcpy(record + 4, &timeStamp, 4);
+    if (length > 0) std::memcpy(record + kHeaderBytes, payload.data(), length);
+    block.used += uint32_t(recordBytes);
+    ++records_;
+    payloadBytes_ += length;
+    appended_.notify_all();
+}
+
+void RecordStore::seal() {
+    std::lock_guard lock(mutex_);
+    sealed_ = true;
+    appended_.notify_all();
+}
+
+bool RecordStore::isSealed() const {
+    std::lock_guard lock(mutex_);
+    return sealed_;
+}
+
+uint64_t RecordStore::recordCount() const {
+    std::lock_guard lock(mutex_);
+    return records_;
+}
+
+uint64_t RecordStore::payloadBytes() const {
+    std::lock_guard lock(mutex_);
+    return payloadBytes_;
+}
+
+uint64_t RecordStore::heldBytes() const {
+    std::lock_guard lock(mutex_);
+    return heldBytes_;
+}
+
+uint32_t RecordStore::timeStampAt(RecordPosition position) const {
+    std::shared_ptr<const Block> block;
+    {
+        std::lock_guard lock(mutex_);
+        block = blockAt(position);
+    }
+    uint32_t timeStamp = 0;
+    if (block != nullptr) std::memcpy(&timeStamp, block->bytes.get() + position.offset + 4, 4);
+    return timeStamp;
+}
+
+void RecordStore::releaseBefore(RecordPosition position) {
+    std::lock_guard lock(mutex_);
+    for (uint32_t index = 0; index < position.block && index < blocks_.size(); ++index) {
+        if (blocks_[index] == nullptr) continue;
+        heldBytes_ -= blocks_[index]->capacity;
+        blocks_[index] = nullptr;
+    }
+}
+
+void RecordStore::wakeReaders() {
+    std::lock_guard lock(mutex_);
+    appended_.notify_all();
+}
+
+std::shared_ptr<const RecordStore::Block> RecordStore::blockAt(RecordPosition& position) const {
+    while (position.block < blocks_.size()) {
+        const std::shared_ptr<Block>& block = blocks_[position.block];
+        if (block != nullptr && position.offset < block->used) return block;
+        if (position.block + 1 == blocks_.size()) return nullptr;   // the end of what is appended
+        position = RecordPosition{position.block + 1, 0};
+    }
+    return nullptr;
+}
+
+RecordStore::Reader::Reader(std::shared_ptr<const RecordStore> store, RecordPosition from)
+    : store_(std::move(store)), position_(from), lastRecord_(from) {}
+
+bool RecordStore::Reader::next(std::vector<uint8_t>& bytes, uint32_t& timeStamp, bool wait,
+                               const std::atomic<bool>* stop) {
+    std::shared_ptr<const Block> block;
+    {
+        std::unique_lock lock(store_->mutex_);
+        for (;;) {
+            block = store_->blockAt(position_);
+            if (block != nullptr || !wait || store_->sealed_ || (stop != nullptr && stop->load())) break;
+            store_->appended_.wait(lock);
+        }
+    }
+    if (block == nullptr) return false;
+    const uint8_t* record = block->bytes.get() + position_.offset;
+    uint32_t length = 0;
+    std::memcpy(&length, record, 4);
+    std::memcpy(&timeStamp, record + 4, 4);
+    bytes.assign(record + kHeaderBytes, record + kHeaderBytes + length);
+    lastRecord_ = position_;
+    position_.offset += kHeaderBytes + length;
+    return true;
+}
+
+void RecordStore::Reader::moveToEnd() {
+    std::lock_guard lock(store_->mutex_);
+    position_ = store_->endLocked();
+}
+
+RecordPosition RecordStore::endLocked() const {
+    if (blocks_.empty()) return {};
+    const auto last = uint32_t(blocks_.size() - 1);
+    return {last, blocks_[last] != nullptr ? blocks_[last]->used : 0};
+}

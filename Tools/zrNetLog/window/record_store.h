@@ -1,0 +1,100 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <vector>
+
+// Where a record starts in its store.
+struct RecordPosition {
+    uint32_t block = 0;
+    uint32_t offset = 0;
+    friend bool operator==(const RecordPosition&, const RecordPosition&) = default;
+};
+
+// The records of one of the window's queues (a protocol and direction of one
+// capture, or of one loaded log), kept for as long as the window shows
+// messages decoded from them: a message is decoded again from its records when
+// it is opened, searched or copied, so the window needs to keep only a small
+// entry per message.
+//
+// One writer appends records at the end; any number of readers read them.
+// Each record is its payload after an 8-byte header (payload length and time
+// stamp), in blocks that never move, so a reader reads a record's bytes
+// without the lock. A store is sealed when its feed ends (the capture or the
+// file); readers waiting at its end then stop.
+class RecordStore {
+public:
+    // Blocks are this large, or as large as a record that does not fit.
+    static constexpr uint32_t kBlockBytes = 4u << 20;
+
+    RecordStore() = default;
+    RecordStore(const RecordStore&) = delete;
+    RecordStore& operator=(const RecordStore&) = delete;
+
+    void append(std::span<const uint8_t> payload, uint32_t timeStamp);
+    void seal();
+    bool isSealed() const;
+
+    uint64_t recordCount() const;
+    // Payload bytes appended, and memory the blocks hold now.
+    uint64_t payloadBytes() const;
+    uint64_t heldBytes() const;
+
+    // The time stamp of the record at a position that a reader has returned.
+    uint32_t timeStampAt(RecordPosition position) const;
+
+    // Frees the blocks wholly before the position: the window shows no
+    // message read from them any more (Clear output). A reader holding one of
+    // them keeps it until it moves on.
+    void releaseBefore(RecordPosition position);
+
+    // Wakes readers waiting at the end, so that they look at their stop flag.
+    void wakeReaders();
+
+    // Reads the records in order from a position.
+    class Reader {
+    public:
+        Reader(std::shared_ptr<const RecordStore> store, RecordPosition from);
+
+        // The next record, its payload copied into bytes. At the end of a store
+        // that is not sealed, waits for the next record if wait is set, until
+        // the store is sealed or stop is set; returns false when there is none.
+        bool next(std::vector<uint8_t>& bytes, uint32_t& timeStamp, bool wait, const std::atomic<bool>* stop = nullptr);
+
+        // Where the record that next returned last starts.
+        RecordPosition lastRecord() const { return lastRecord_; }
+        // Passes over every record appended so far.
+        void moveToEnd();
+
+    private:
+        std::shared_ptr<const RecordStore> store_;
+        RecordPosition position_;
+        RecordPosition lastRecord_;
+    };
+
+private:
+    struct Block {
+        std::unique_ptr<uint8_t[]> bytes;
+        uint32_t capacity = 0;
+        uint32_t used = 0;
+    };
+    static constexpr uint32_t kHeaderBytes = 8;
+
+    // With the lock held: the block of a readable record at or after the
+    // position (moved to the next block at a block's end); nullptr at the end
+    // of what has been appended.
+    std::shared_ptr<const Block> blockAt(RecordPosition& position) const;
+    RecordPosition endLocked() const;
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable appended_;
+    std::vector<std::shared_ptr<Block>> blocks_;
+    bool sealed_ = false;
+    uint64_t records_ = 0;
+    uint64_t payloadBytes_ = 0;
+    uint64_t heldBytes_ = 0;
+};

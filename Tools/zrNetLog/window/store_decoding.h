@@ -1,0 +1,109 @@
+#pragma once
+
+#include "protocol/chunk_queue.h"
+#include "protocol/display_nodes.h"
+#include "window/message_entry.h"
+#include "window/record_store.h"
+#include "window/segmented_list.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+// Feeds a chunk queue from a store, one record at a time, so that the queue
+// holds at most one chunk: the record at its front, whose position in the
+// store the feed tells.
+class StoreFeed {
+public:
+    // With wait, a queue that reads past the records appended so far waits
+    // for the next one until the store is sealed or stop is set.
+    StoreFeed(std::shared_ptr<const RecordStore> store, RecordPosition from, bool wait,
+              const std::atomic<bool>* stop = nullptr);
+
+    // Makes the feed the queue's chunk source (again, after the queue was cleared).
+    void attach(ChunkQueue& queue);
+    // Where the record the queue took last starts: the queue's front record
+    // while it holds one.
+    RecordPosition frontRecord() const { return reader_.lastRecord(); }
+    // Payload bytes handed to the queue so far.
+    uint64_t fedBytes() const { return fedBytes_.load(); }
+    void moveToEnd() { reader_.moveToEnd(); }
+
+private:
+    RecordStore::Reader reader_;
+    bool wait_;
+    const std::atomic<bool>* stop_;
+    std::atomic<uint64_t> fedBytes_{0};
+};
+
+// A store the window decodes messages from: its records, and the protocol
+// and direction of its queue.
+struct StoreInfo {
+    std::shared_ptr<RecordStore> store;
+    int protocolIndex = 0;
+    int direction = 0;
+};
+
+// Decodes the message an entry stands for again, from its store, into a tree
+// of its own: the same nodes as when it was first decoded. The debug channel
+// stays quiet meanwhile; it had the message's lines the first time.
+std::unique_ptr<DisplayTree> decodeMessageAgain(const MessageEntry& entry, const StoreInfo& store);
+
+// Decodes the messages of one store on a thread of its own, as they arrive,
+// into entries that the window collects. A message that waits for the rest of
+// its bytes holds back no other store. Records that a decoder cannot trust
+// (after an unrecognised message or an error that ends one) are passed over
+// as the queue's clear did: the rest of a loaded log's direction, or what a
+// live capture has queued so far.
+class StoreDecoder {
+public:
+    enum class AfterClear { StopDecoding, SkipWhatIsQueued };
+
+    // newEntries runs on the decoder's thread when entries wait to be taken
+    // and none waited before.
+    StoreDecoder(StoreInfo store, uint32_t storeId, AfterClear afterClear, TopLineTable& table,
+                 std::function<void()> newEntries);
+    // Stops the decoder and waits for its thread.
+    ~StoreDecoder();
+    StoreDecoder(const StoreDecoder&) = delete;
+    StoreDecoder& operator=(const StoreDecoder&) = delete;
+
+    void start();
+    // Ends the decoding after the current message; a read waiting for bytes
+    // ends at once (that message ends as incomplete).
+    void stop();
+    // Whether the thread has decoded everything it will (or was stopped).
+    bool isFinished() const { return finished_.load(); }
+    // Whether it finished without being stopped: every message of its store
+    // that it was to decode is decoded.
+    bool isComplete() const { return complete_.load(); }
+
+    // Hands over the entries decoded since the last call, in order.
+    SegmentedList<MessageEntry> takeDecoded();
+    // Payload bytes of the store that the decoder has read.
+    uint64_t decodedBytes() const { return feed_.fedBytes(); }
+    // The first record that a message not yet shown may need: one decoded
+    // and not taken yet, or the one being decoded. After Clear output the
+    // records before it serve nothing.
+    RecordPosition firstRecordInUse() const;
+
+private:
+    void run();
+    void publish(const MessageEntry& entry);
+
+    StoreInfo store_;
+    uint32_t storeId_;
+    AfterClear afterClear_;
+    TopLineTable& table_;
+    std::function<void()> newEntries_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> finished_{false};
+    std::atomic<bool> complete_{false};
+    StoreFeed feed_;
+    mutable std::mutex mutex_;
+    SegmentedList<MessageEntry> decoded_;
+    RecordPosition readPosition_;
+    std::thread thread_;
+};

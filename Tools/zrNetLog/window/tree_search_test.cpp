@@ -1,0 +1,113 @@
+// The window's search decodes messages again, several at a time; the node it
+// finds must be the one a walk over the whole tree in pre-order finds.
+#include "window/tree_search.h"
+
+#include "testing/decode_harness.h"
+#include "testing/sample_traffic.h"
+#include "window/traffic_model.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// A model holding sample traffic of every protocol, as loads leave it.
+class SearchOver : public ::testing::Test {
+protected:
+    SearchOver() {
+        for (int protocolIndex = 0; protocolIndex < kProtocolCount; ++protocolIndex) {
+            StoreInfo stores[2] = {{std::make_shared<RecordStore>(), protocolIndex, 0},
+                                   {std::make_shared<RecordStore>(), protocolIndex, 1}};
+            for (const LogRecord& record : sampleRecords(protocolIndex, 150, 21 + protocolIndex))
+                stores[record.direction].store->append(record.payload, record.timeStamp);
+            for (StoreInfo& store : stores) {
+                store.store->seal();
+                StoreDecoder decoder(store, model.addStore(store), StoreDecoder::AfterClear::StopDecoding,
+                                     model.topLines(), {});
+                decoder.start();
+                while (!decoder.isFinished()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                model.append(decoder.takeDecoded());
+            }
+        }
+        // Every node of the tree in pre-order, as the reference walk sees it.
+        for (uint64_t message = 0; message < model.messageCount(); ++message) {
+            const auto tree = model.tree(message, 10000);
+            uint32_t index = 0;
+            for (const DisplayNode* node = tree->firstTop(); node != nullptr;
+                 node = nextInPreOrder(node, tree->firstTop()))
+                nodes.push_back({NodeRef{message, index++}, node->text()});
+        }
+    }
+
+    // The first node after the start (before it, backwards), wrapping, whose
+    // text holds the wanted text; the start node itself is never tested.
+    std::optional<NodeRef> walk(const QString& wanted, NodeRef start, bool backwards) const {
+        std::size_t at = 0;
+        while (!(nodes[at].ref == start)) ++at;
+        for (std::size_t step = 1; step < nodes.size(); ++step) {
+            const std::size_t index = backwards ? (at + nodes.size() - step) % nodes.size() : (at + step) % nodes.size();
+            if (nodes[index].text.contains(wanted, Qt::CaseInsensitive)) return nodes[index].ref;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<NodeRef> search(const QString& wanted, NodeRef start, bool backwards) {
+        TreeSearch search(model, {wanted, backwards, start});
+        std::optional<NodeRef> found;
+        QEventLoop loop;
+        QObject::connect(&search, &TreeSearch::finished, &loop,
+                         [&](std::optional<NodeRef> match, std::shared_ptr<const DisplayTree>) {
+                             found = match;
+                             loop.quit();
+                         });
+        search.start();
+        loop.exec();
+        return found;
+    }
+
+    struct Node {
+        NodeRef ref;
+        QString text;
+    };
+    TrafficModel model;
+    std::vector<Node> nodes;
+};
+
+TEST_F(SearchOver, FindsWhatAWalkInPreOrderFinds) {
+    ASSERT_GT(model.messageCount(), 600u);
+    const uint64_t last = model.messageCount() - 1;
+    const NodeRef starts[] = {{0, 0}, {last / 2, 0}, {last / 2, 1}, {last / 3, 2}, {last, 0}, {0, 1}};
+    const QString texts[] = {"", "trans id", "PINGREQUEST", "<--", "00000.", "Build ID: 1",
+                             "no node says this", "Game2Cli", "Cli2Auth_AcctLoginRequest"};
+    for (const NodeRef& start : starts) {
+        for (const QString& text : texts) {
+            for (const bool backwards : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "start " << start.message << "/" << start.node << " text '"
+                                                << text.toStdString() << "'" << (backwards ? " backwards" : ""));
+                const std::optional<NodeRef> expected = walk(text, start, backwards);
+                const std::optional<NodeRef> found = search(text, start, backwards);
+                ASSERT_EQ(found.has_value(), expected.has_value());
+                if (found) EXPECT_EQ(*found, *expected);
+            }
+        }
+    }
+}
+
+TEST_F(SearchOver, ACancelledSearchSaysNothing) {
+    TreeSearch search(model, {"no node says this", false, {}});
+    bool finished = false;
+    QObject::connect(&search, &TreeSearch::finished, [&] { finished = true; });
+    search.start();
+    search.cancel();
+    QEventLoop loop;
+    QTimer::singleShot(200, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_FALSE(finished);
+}
+
+}  // namespace
