@@ -92,11 +92,16 @@ bool TrafficRows::isExpanded(NodeRef node) const {
 void TrafficRows::expandNodes(uint64_t message, const std::vector<uint32_t>& indices) {
     const std::size_t k = stateIndex(message);
     std::vector<uint32_t>& nodes = stateFor(message).expandedNodes;
+    bool added = false;
     for (const uint32_t index : indices) {
         const auto at = std::lower_bound(nodes.begin(), nodes.end(), index);
-        if (index != 0 && (at == nodes.end() || *at != index)) nodes.insert(at, index);
+        if (index == 0 || (at != nodes.end() && *at == index)) continue;
+        nodes.insert(at, index);
+        added = true;
     }
-    changed(k);
+    // Expanded already, the rows stay as they are: a search that reveals a
+    // node in a big message does not lay out all its lines again.
+    if (added || nodes.empty()) changed(k);
 }
 
 void TrafficRows::expandSubtree(NodeRef node, const MessageTree& tree) {
@@ -180,7 +185,7 @@ void TrafficRows::rebuildShown(MessageState& state) {
         }
         state.shown.push_back({node, index, depth});
         const uint32_t afterSubtree = tree.subtreeEnd(index);
-        expandedAt = std::lower_bound(expandedAt, expandedEnd, index);
+        while (expandedAt != expandedEnd && *expandedAt < index) ++expandedAt;
         if (node->firstChild() != nullptr && expandedAt != expandedEnd && *expandedAt == index) {
             resume.push_back({node->nextSibling(), afterSubtree, depth});
             node = node->firstChild();

@@ -86,10 +86,16 @@ void TrafficView::onTreeReady(uint64_t message) {
     arrivedTree_ = std::make_shared<const MessageTree>(std::move(tree));
     const std::vector<PendingStep> steps = std::move(waiting->second);
     pending_.erase(waiting);
+    // The user may have scrolled on meanwhile: lines that now open above the
+    // view do not push what it shows away, unless a step scrolls itself.
+    const std::optional<NodeRef> firstShown = nodeAtRow(firstVisibleRow());
+    const uint64_t scrollsBefore = scrollsToRows_;
     for (const PendingStep& step : steps) step.finish();
     arrivedTree_.reset();
     showWhetherWaiting();
     rowsChanged();
+    if (firstShown && scrollsToRows_ == scrollsBefore)
+        if (const std::optional<uint64_t> row = rows_.rowOf(*firstShown)) scrollToFirstRow(*row);
 }
 
 bool TrafficView::messageHasChildren(uint64_t message) const {
@@ -292,8 +298,11 @@ void TrafficView::scrollToRow(uint64_t row, Placement placement) {
         wanted = row;
     else if (row >= first + page)
         wanted = row - page + 1;
-    verticalScrollBar()->setValue(int(std::min<uint64_t>(wanted, INT_MAX)));
+    ++scrollsToRows_;
+    scrollToFirstRow(wanted);
 }
+
+void TrafficView::scrollToFirstRow(uint64_t row) { verticalScrollBar()->setValue(int(std::min<uint64_t>(row, INT_MAX))); }
 
 std::optional<uint64_t> TrafficView::rowAt(int y) const {
     if (y < 0) return std::nullopt;
@@ -545,10 +554,12 @@ void TrafficView::paintRow(QPainter& painter, uint64_t row, const QStyleOptionVi
     if (isCurrent) option.state |= QStyle::State_Selected;
 
     // The branch area: indentation and indicators, drawn as a tree view does.
-    const int textLeft = int(look.depth + 1) * indentation_;
+    const int textLeft = int(std::min<int64_t>(int64_t(look.depth + 1) * indentation_, INT_MAX));
     option.rect = QRect(0, y, textLeft, rowHeight_);
     style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &option, &painter, this);
-    for (uint32_t level = 0; level <= look.depth; ++level) {
+    // Levels beyond the right edge are not drawn: a hostile message nests deeper than any screen is wide.
+    const uint32_t lastLevel = std::min(look.depth, uint32_t(viewport()->width() / indentation_ + 1));
+    for (uint32_t level = 0; level <= lastLevel; ++level) {
         QStyleOption branch = option;
         branch.rect = QRect(int(level) * indentation_, y, indentation_, rowHeight_);
         if (level == look.depth) {
@@ -562,6 +573,7 @@ void TrafficView::paintRow(QPainter& painter, uint64_t row, const QStyleOptionVi
         style()->drawPrimitive(QStyle::PE_IndicatorBranch, &branch, &painter, this);
     }
 
+    if (textLeft >= viewport()->width()) return;
     option.rect = QRect(textLeft, y, viewport()->width() - textLeft, rowHeight_);
     option.text = look.text;
     option.features = QStyleOptionViewItem::HasDisplay;

@@ -144,6 +144,7 @@ private:
     void updateScrollBar();
     void updateMetrics();
     void scrollToRow(uint64_t row, Placement placement);
+    void scrollToFirstRow(uint64_t row);
     std::optional<uint64_t> rowAt(int y) const;
     // The current node's row, or that of its nearest shown ancestor while hidden.
     std::optional<uint64_t> currentRow() const;
@@ -167,6 +168,8 @@ private:
     std::map<uint64_t, std::vector<PendingStep>> pending_;
     uint64_t arrivedMessage_ = 0;
     std::shared_ptr<const MessageTree> arrivedTree_;
+    // Counts scrollToRow calls, to tell whether a finished step scrolled.
+    uint64_t scrollsToRows_ = 0;
 
     QFont boldFont_;
     QFont fixedFont_;

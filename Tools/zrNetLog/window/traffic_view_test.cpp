@@ -433,6 +433,17 @@ TEST_F(TrafficViewTest, SlowTreeShowsAPlaceholderUntilReady) {
     EXPECT_EQ(shownRows(view), expectedRows(source, {{2, 0}, {5, 0}}));
 }
 
+TEST_F(TrafficViewTest, SlowTreeOpeningAboveTheViewLeavesTheViewWhereItIs) {
+    view.resize(400, view.rowHeight() * 5 + 2 * view.frameWidth());
+    source.makeSlow(1);
+    view.setExpanded({1, 0}, true);
+    view.verticalScrollBar()->setValue(6);
+    ASSERT_EQ(view.nodeAtRow(6), (NodeRef{5, 0}));
+    source.finishDecoding(1);
+    EXPECT_EQ(view.rowCount(), 15u);
+    EXPECT_EQ(view.nodeAtRow(view.firstVisibleRow()), (NodeRef{5, 0}));
+}
+
 TEST_F(TrafficViewTest, SlowTreeFinishesWhatASearchAskedFor) {
     FakeSource many(1000);
     view.setSource(&many);
@@ -553,6 +564,29 @@ TEST_F(TrafficViewTest, ThirteenMillionMessages) {
     pressKey(view, Qt::Key_Home);
     EXPECT_EQ(view.firstVisibleRow(), 0u);
     shot();
+}
+
+// A hostile message nests its nodes deeper than a call stack could follow.
+TEST_F(TrafficViewTest, DeeplyNestedMessage) {
+    constexpr uint32_t kDepth = 200'000;
+    source.setTree(0, [](DisplayTree& tree) {
+        DisplayNode* node = tree.appendTopNode(QStringLiteral("00000.000 --> Nested"));
+        for (uint32_t depth = 1; depth <= kDepth; ++depth)
+            node = tree.appendChild(node, QStringLiteral("Level %1").arg(depth));
+    });
+    view.expandAllBelow({0, 0});
+    EXPECT_EQ(view.rowCount(), 12u + kDepth);
+    EXPECT_EQ(view.rowText(kDepth), QStringLiteral("Level %1").arg(kDepth));
+    view.setFocus();
+    view.setCurrentNode({0, kDepth});
+    pressKey(view, Qt::Key_Left);
+    EXPECT_EQ(view.currentNode(), (NodeRef{0, kDepth - 1}));
+    view.scrollToNode({0, kDepth}, TrafficView::Placement::Centre);
+    shot();
+    view.collapseAll();
+    view.scrollToNode({0, kDepth / 2}, TrafficView::Placement::EnsureVisible);
+    EXPECT_EQ(view.nodeAtRow(kDepth / 2), (NodeRef{0, kDepth / 2}));
+    EXPECT_FALSE(view.isExpanded({0, kDepth / 2}));
 }
 
 // Pixels of the row whose colour is within a few steps of the colour.
