@@ -47,6 +47,7 @@ void TrafficView::setSource(TrafficSource* source) {
         connect(source, &TrafficSource::messagesAppended, this, &TrafficView::onMessagesAppended);
         connect(source, &TrafficSource::messagesCleared, this, &TrafficView::onMessagesCleared);
         connect(source, &TrafficSource::treeReady, this, &TrafficView::onTreeReady);
+        connect(source, &QObject::destroyed, this, &TrafficView::onMessagesCleared);
     }
     rowsChanged();
 }

@@ -506,6 +506,19 @@ TEST_F(TrafficViewTest, ClearResetsEverything) {
     EXPECT_EQ(view.rowCount(), 12u);
 }
 
+TEST_F(TrafficViewTest, ASourceGoneLeavesAnEmptyView) {
+    {
+        FakeSource passing(5);
+        view.setSource(&passing);
+        view.setExpanded({1, 0}, true);
+        view.setCurrentNode({1, kFieldA});
+    }
+    EXPECT_EQ(view.source(), nullptr);
+    EXPECT_EQ(view.rowCount(), 0u);
+    EXPECT_FALSE(view.currentNode());
+    shot();
+}
+
 TEST_F(TrafficViewTest, AppendedMessagesKeepTheViewWhereItIsUntilScrolledToTheBottom) {
     view.resize(400, view.rowHeight() * 5 + 2 * view.frameWidth());
     view.setExpanded({3 - 1, 0}, true);
