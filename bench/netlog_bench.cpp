@@ -1,13 +1,17 @@
 // Throughput of reading saved logs and decoding them into a tree, on logs of
 // at least 50 MB written by our sample-traffic generator; what a user waits
-// for in the shown window, loading such a log or watching a flood of records.
-//   bench_netlog [--benchmark_filter=...]   (ZR_BENCH_LOG_MB sets the size,
-//   ZR_BENCH_FLOOD_RECORDS the records of the flood)
+// for in the shown window, loading such a log, opening and searching it, or
+// watching a flood of records.
+//   bench_netlog [--benchmark_filter=...]   (ZR_BENCH_LOG_MB sets the size of
+//   the decoding benchmarks' logs, ZR_BENCH_LOG_DIR and ZR_BENCH_LARGE those
+//   of the window's, ZR_BENCH_FLOOD_RECORDS the records of the flood)
 // The window benchmarks show the window (offscreen platform, which paints; or
 // the display of QT_QPA_PLATFORM=xcb).
 
 #include "capture/log_file.h"
 #include "game/message_queues.h"
+#include "window/traffic_model.h"
+#include "window/traffic_view.h"
 #include "window/zrnetlog_gui.h"
 #include "testing/sample_traffic.h"
 
@@ -26,7 +30,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -148,84 +151,164 @@ private:
     int paints_ = 0;
 };
 
-// The sample log of a protocol as a file of its own, named as a capture names
-// it; ZR_BENCH_LOG_DIR may name a directory of logs zrNetLogGen wrote before.
-QString sampleLogFile(const QTemporaryDir& dir, int protocolIndex) {
+// The process's resident memory now and at its peak since the last reset, in
+// bytes (Linux; 0 elsewhere).
+struct Memory {
+    double residentBytes = 0;
+    double peakBytes = 0;
+};
+
+Memory memoryNow() {
+    Memory memory;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return memory;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 2) continue;
+        if (fields[0] == "VmRSS:") memory.residentBytes = fields[1].toDouble() * 1024;
+        if (fields[0] == "VmHWM:") memory.peakBytes = fields[1].toDouble() * 1024;
+    }
+    return memory;
+}
+
+// Starts a new peak from the memory resident now.
+void resetPeakMemory() {
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly)) clearRefs.write("5");
+}
+
+// The log a window benchmark loads: ZR_BENCH_LOG_DIR/<megabytes>/<log> when
+// zrNetLogGen wrote it there before (zrNetLogGen DIR/200 200), else a log of
+// our generator written once into a temporary directory.
+QString benchLog(const QTemporaryDir& dir, int protocolIndex, int megabytes) {
     const QString logName = QString::fromLatin1(logFileNameOf(protocolIndex));
     const QString given = qEnvironmentVariable("ZR_BENCH_LOG_DIR");
-    if (!given.isEmpty() && QFileInfo::exists(given + QLatin1Char('/') + logName))
-        return given + QLatin1Char('/') + logName;
-    std::FILE* file = sampleLog(protocolIndex);
-    std::rewind(file);
-    const QString path = dir.filePath(logName);
-    QFile copy(path);
-    copy.open(QIODevice::WriteOnly);
-    std::vector<char> buffer(1 << 20);
-    for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0;)
-        copy.write(buffer.data(), qint64(got));
+    const QString prepared = QStringLiteral("%1/%2/%3").arg(given).arg(megabytes).arg(logName);
+    if (!given.isEmpty() && QFileInfo::exists(prepared)) return prepared;
+    const QString path = dir.filePath(QStringLiteral("%1-%2").arg(megabytes).arg(logName));
+    if (!QFileInfo::exists(path)) {
+        std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
+        writeSampleLog(file, protocolIndex, uint64_t(megabytes) * 1000000, 7);
+        std::fclose(file);
+    }
     return path;
 }
 
-// What a user waits for: a generated log loaded through the shown window's
-// loader (progress dialog after its usual second), decoded and painted. Each
-// iteration first times zrNetLogDump on the same file, so that the ratio of
-// the two is taken from one run on the same machine state.
-void windowLoad(benchmark::State& state, int protocolIndex) {
-    if (sampleExchangeFor(protocolIndex) == nullptr) {
-        state.SkipWithError("no sample traffic for this protocol");
-        return;
-    }
-    QTemporaryDir dir;
-    const QString path = sampleLogFile(dir, protocolIndex);
-    const double bytes = double(QFileInfo(path).size());
-    double windowSeconds = 0, dumpSeconds = 0, longestGapMs = 0, paints = 0, messages = 0;
-    bool progressShown = false;
-    for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        QProcess dump;
-        dump.setStandardOutputFile(QProcess::nullDevice());
-        dump.start(QStringLiteral(ZRNETLOGDUMP_PATH), {path});
-        dump.waitForFinished(-1);
-        dumpSeconds += double(clock.nsecsElapsed()) / 1e9;
+double secondsOf(const std::function<void()>& run) {
+    QElapsedTimer clock;
+    clock.start();
+    run();
+    return double(clock.nsecsElapsed()) / 1e9;
+}
 
+void runEventsUntil(const std::function<bool()>& done) {
+    while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// What a user waits for, with the window shown: a log loaded through the
+// window's loader (progress dialog after its usual second), every message
+// decoded and the tree painted; then messages opened in the middle of the log
+// and a search that finds nothing, over every node of every message. Each
+// run first times zrNetLogDump on the same file, so that the ratios are taken
+// on the same machine state; memory is the process's, its peak taken from
+// just before the window is made.
+//   Arguments: protocol index, log size in MB.
+void BM_WindowLoad(benchmark::State& state) {
+    const int protocolIndex = int(state.range(0));
+    const int megabytes = int(state.range(1));
+    static QTemporaryDir dir;
+    const QString path = benchLog(dir, protocolIndex, megabytes);
+    const double bytes = double(QFileInfo(path).size());
+    for (auto _ : state) {
+        const double dumpSeconds = secondsOf([&] {
+            QProcess dump;
+            dump.setStandardOutputFile(QProcess::nullDevice());
+            dump.start(QStringLiteral(ZRNETLOGDUMP_PATH), {path});
+            dump.waitForFinished(-1);
+        });
+        const Memory before = memoryNow();
+        resetPeakMemory();
         auto window = std::make_unique<zrNetLogGUI>();
         window->setFileChooser([&](QWidget*, const QString&) { return path; });
         window->show();
         QCoreApplication::processEvents();
-        Responsiveness responsiveness(window->tree()->viewport());
-        QTimer progressWatch;
-        QObject::connect(&progressWatch, &QTimer::timeout, [&] {
-            if (auto* dialog = window->findChild<QProgressDialog*>()) progressShown |= dialog->isVisible();
+        TrafficView& view = *window->view();
+        auto loadWatch = std::make_unique<Responsiveness>(view.viewport());
+        const double loadSeconds = secondsOf([&] {
+            protocolIndex == 0 ? window->onLoadGate() : protocolIndex == 1 ? window->onLoadAuth()
+                                                                           : window->onLoadGame();
+            runEventsUntil([&] { return !window->isLoading(); });
+            view.repaint();
         });
-        progressWatch.start(100);
-        clock.restart();
-        protocolIndex == 0 ? window->onLoadGate() : protocolIndex == 1 ? window->onLoadAuth() : window->onLoadGame();
-        QCoreApplication::processEvents();
-        const double seconds = double(clock.nsecsElapsed()) / 1e9;
-        windowSeconds += seconds;
-        state.SetIterationTime(seconds);
-        longestGapMs = std::max(longestGapMs, double(responsiveness.longestGapMs()));
-        paints += responsiveness.paints();
-        messages = window->tree()->topLevelItemCount();
-        window->hide();
-    }
-    const double runs = double(state.iterations());
-    state.SetBytesProcessed(int64_t(runs * bytes));
-    state.counters["messages"] = messages;
-    state.counters["log_MB"] = bytes / 1e6;
-    state.counters["window_s"] = windowSeconds / runs;
-    state.counters["dump_s"] = dumpSeconds / runs;
-    state.counters["window_vs_dump"] = windowSeconds / dumpSeconds;
-    state.counters["longest_gap_ms"] = longestGapMs;
-    state.counters["tree_paints"] = paints / runs;
-    state.counters["progress_shown"] = progressShown ? 1 : 0;
-}
+        const Memory loaded = memoryNow();
+        const double loadGapMs = double(loadWatch->longestGapMs());
+        loadWatch.reset();
+        state.SetIterationTime(loadSeconds);
 
-void BM_WindowLoadGateKeeperLog(benchmark::State& state) { windowLoad(state, 0); }
-void BM_WindowLoadGameLog(benchmark::State& state) { windowLoad(state, 2); }
-BENCHMARK(BM_WindowLoadGateKeeperLog)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_WindowLoadGameLog)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+        // Messages opened one by one, spread over the log, none seen before.
+        const uint64_t messages = window->model()->messageCount();
+        std::vector<double> expandMs;
+        for (uint64_t i = 1; i <= 21; ++i) {
+            const NodeRef message{messages * i / 22, 0};
+            expandMs.push_back(1000 * secondsOf([&] {
+                view.setExpanded(message, true);
+                runEventsUntil([&] { return !view.isWaitingForTrees(); });
+                view.scrollToNode(message);
+                view.repaint();
+            }));
+            view.setExpanded(message, false);
+        }
+        std::sort(expandMs.begin(), expandMs.end());
+
+        view.setCurrentNode(NodeRef{0, 0});
+        window->findChildren<QLineEdit*>().first()->setText(QStringLiteral("no node says this"));
+        Responsiveness searchWatch(view.viewport());
+        const double searchSeconds = secondsOf([&] {
+            window->onSearch();
+            runEventsUntil([&] { return !window->isSearching(); });
+        });
+        const double searchGapMs = double(searchWatch.longestGapMs());
+        const Memory searched = memoryNow();
+
+        window->onClear();
+        QCoreApplication::processEvents();
+        const Memory cleared = memoryNow();
+
+        state.counters["log_MB"] = bytes / 1e6;
+        state.counters["messages"] = double(messages);
+        state.counters["dump_s"] = dumpSeconds;
+        state.counters["load_s"] = loadSeconds;
+        state.counters["load_vs_dump"] = loadSeconds / dumpSeconds;
+        state.counters["load_gap_ms"] = loadGapMs;
+        state.counters["peak_MB"] = loaded.peakBytes / 1e6;
+        state.counters["peak_vs_log"] = loaded.peakBytes / bytes;
+        state.counters["before_MB"] = before.residentBytes / 1e6;
+        state.counters["loaded_MB"] = loaded.residentBytes / 1e6;
+        state.counters["expand_median_ms"] = expandMs[expandMs.size() / 2];
+        state.counters["expand_max_ms"] = expandMs.back();
+        state.counters["search_s"] = searchSeconds;
+        state.counters["search_vs_dump"] = searchSeconds / dumpSeconds;
+        state.counters["search_gap_ms"] = searchGapMs;
+        state.counters["search_peak_MB"] = searched.peakBytes / 1e6;
+        state.counters["cleared_MB"] = cleared.residentBytes / 1e6;
+        window->close();
+        window.reset();
+    }
+}
+// Sizes of 50 and 200 MB by default; 1000 with ZR_BENCH_LARGE=1.
+void windowLoadArguments(benchmark::internal::Benchmark* benchmark) {
+    std::vector<int> sizes{50, 200};
+    if (qEnvironmentVariableIntValue("ZR_BENCH_LARGE") == 1) sizes.push_back(1000);
+    for (const int megabytes : sizes)
+        for (int protocolIndex = 0; protocolIndex < kProtocolCount; ++protocolIndex)
+            benchmark->Args({protocolIndex, megabytes});
+}
+BENCHMARK(BM_WindowLoad)
+    ->ArgNames({"protocol", "MB"})
+    ->Apply(windowLoadArguments)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 // A live capture flooded by the stand-in client zrNetLogFloodClient, started
 // by "&Launch!": the time until every record has arrived (read and logged by
@@ -246,7 +329,7 @@ void BM_LiveFlood(benchmark::State& state) {
         window->show();
         qobject_cast<QLineEdit*>(window->findChild<QLabel*>()->buddy())->setText(QStringLiteral(ZRNETLOGFLOODCLIENT_PATH));
         QCoreApplication::processEvents();
-        Responsiveness responsiveness(window->tree()->viewport());
+        Responsiveness responsiveness(window->view()->viewport());
         QElapsedTimer clock;
         clock.start();
         window->onLaunch();
@@ -256,7 +339,7 @@ void BM_LiveFlood(benchmark::State& state) {
         QObject::connect(&check, &QTimer::timeout, [&] {
             auto* capture = window->findChild<PipeThread*>();
             if (arrivedNs < 0 && capture != nullptr && capture->isFinished()) arrivedNs = clock.nsecsElapsed();
-            if (shownNs < 0 && window->tree()->topLevelItemCount() >= records) shownNs = clock.nsecsElapsed();
+            if (shownNs < 0 && window->model()->messageCount() >= uint64_t(records)) shownNs = clock.nsecsElapsed();
             if ((arrivedNs >= 0 && shownNs >= 0) || clock.elapsed() > 600000) loop.quit();
         });
         check.start(5);
@@ -266,7 +349,7 @@ void BM_LiveFlood(benchmark::State& state) {
         state.SetIterationTime(double(shownNs) / 1e9);
         longestGapMs = std::max(longestGapMs, double(responsiveness.longestGapMs()));
         paints += responsiveness.paints();
-        shown = window->tree()->topLevelItemCount();
+        shown = double(window->model()->messageCount());
         window->close();
     }
     QDir::setCurrent(previousDirectory);

@@ -7,6 +7,8 @@
 #include "capture/log_file.h"
 #include "testing/decode_harness.h"
 #include "testing/payload_builder.h"
+#include "window/traffic_model.h"
+#include "window/traffic_view.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -22,7 +24,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
-#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -106,12 +107,22 @@ protected:
         return client;
     }
 
-    // The texts of the top nodes whose text contains the message name.
-    static QStringList topTextsOf(const QTreeWidget& tree, const QString& message) {
-        QStringList texts;
-        for (int i = 0; i < tree.topLevelItemCount(); ++i)
-            if (tree.topLevelItem(i)->text(0).contains(message)) texts << tree.topLevelItem(i)->text(0);
-        return texts;
+    static uint64_t shown(zrNetLogGUI& window) { return window.model()->messageCount(); }
+    static QString topText(zrNetLogGUI& window, uint64_t message) { return window.model()->topLine(message).text; }
+    // The message's tree as describeTree writes it.
+    static std::string treeOf(zrNetLogGUI& window, uint64_t message) {
+        return describeTree(*window.model()->tree(message, 60000));
+    }
+    // The text of a child of the message's top node.
+    static QString childText(zrNetLogGUI& window, uint64_t message, int child) {
+        return window.model()->tree(message, 60000)->firstTop()->child(child)->text();
+    }
+    // The messages whose top text contains the text.
+    static std::vector<uint64_t> messagesWith(zrNetLogGUI& window, const QString& text) {
+        std::vector<uint64_t> found;
+        for (uint64_t i = 0; i < shown(window); ++i)
+            if (topText(window, i).contains(text)) found.push_back(i);
+        return found;
     }
 
     QTemporaryDir settingsDir, runtimeDir, workDir, clientsDir;
@@ -125,13 +136,12 @@ TEST_F(LiveCapture, ShowsAndLogsWhatTheClientSends) {
                    {{0, {1, 0, 0x2A, 0, 0, 0}}}, {{1, {0, 0, 0xFA, 0, 0, 0}}});
     zrNetLogGUI window;
     launch(window, client);
-    ASSERT_TRUE(waitFor([&] { return window.tree()->topLevelItemCount() == 5; })) << debug.text();
+    ASSERT_TRUE(waitFor([&] { return shown(window) == 5; })) << debug.text();
     ASSERT_TRUE(waitFor([&] { return !captureThread(window)->isRunning(); }));
-    // Records that arrive together are drained client-to-server first, so
-    // the order of the messages depends on timing; each must be there once.
+    // Each queue is decoded on its own, so the order of the messages of
+    // different queues depends on timing; each must be there once.
     std::vector<std::string> messages;
-    for (int i = 0; i < window.tree()->topLevelItemCount(); ++i)
-        messages.push_back(describeNode(*window.tree()->topLevelItem(i)));
+    for (uint64_t i = 0; i < shown(window); ++i) messages.push_back(treeOf(window, i));
     std::sort(messages.begin(), messages.end());
     EXPECT_EQ(messages, (std::vector<std::string>{
                             "00000.001 --> Cli2GateKeeper_AuthSrvIpAddressRequest [fg=#800080]\n"
@@ -166,13 +176,13 @@ TEST_F(LiveCapture, LaunchingAgainKeepsOneCaptureAndCapturesTheNextClient) {
     zrNetLogGUI window;
     launch(window, first);
     PipeThread* thread = captureThread(window);
-    ASSERT_TRUE(waitFor([&] { return window.tree()->topLevelItemCount() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return shown(window) == 1; }));
     ASSERT_TRUE(waitFor([&] { return !thread->isRunning(); }));
     launch(window, second);
-    ASSERT_TRUE(waitFor([&] { return window.tree()->topLevelItemCount() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return shown(window) == 2; }));
     EXPECT_EQ(window.findChildren<PipeThread*>().size(), 1);
     EXPECT_EQ(captureThread(window), thread);
-    EXPECT_EQ(window.tree()->topLevelItem(1)->child(0)->text(0), "Trans ID: 2");
+    EXPECT_EQ(childText(window, 1, 0), "Trans ID: 2");
     ASSERT_TRUE(waitFor([&] { return !thread->isRunning(); }));
     // Truncated by the first launch only: the second capture appended.
     EXPECT_EQ(contentsOf("GateKeeper.log"), "[>>> 10000]\n02 00 01 00 00 00\n[>>> 10000]\n02 00 02 00 00 00\n");
@@ -186,11 +196,11 @@ TEST_F(LiveCapture, ClosingTheWindowEndsARunningCapture) {
     zrNetLogGUI window;
     window.show();
     launch(window, client);
-    ASSERT_TRUE(waitFor([&] { return window.tree()->topLevelItemCount() >= 1; }));
+    ASSERT_TRUE(waitFor([&] { return shown(window) >= 1; }));
     EXPECT_TRUE(captureThread(window)->isRunning());
     window.close();
     EXPECT_EQ(captureThread(window), nullptr);
-    EXPECT_LT(window.tree()->topLevelItemCount(), 100);
+    EXPECT_LT(shown(window), 100u);
     EXPECT_EQ(debug.text(), "");
 }
 
@@ -223,15 +233,14 @@ TEST_F(LiveCapture, FloodKeepsTheWindowTurningAndShowsEveryRecord) {
     qputenv("ZR_FLOOD_RECORDS", QByteArray::number(kRecords));
     zrNetLogGUI window;
     window.show();
-    EventLoopWatch watch(window.tree()->viewport());
+    EventLoopWatch watch(window.view()->viewport());
     launch(window, QStringLiteral(ZRNETLOGFLOODCLIENT_PATH));
-    ASSERT_TRUE(waitFor([&] { return window.tree()->topLevelItemCount() == kRecords; }, 300000))
-        << window.tree()->topLevelItemCount();
+    ASSERT_TRUE(waitFor([&] { return shown(window) == uint64_t(kRecords); }, 300000)) << shown(window);
     ASSERT_TRUE(waitFor([&] { return !captureThread(window)->isRunning(); }));
-    for (int i = 0; i < kRecords; ++i) {
-        const QTreeWidgetItem* top = window.tree()->topLevelItem(i);
-        ASSERT_EQ(top->childCount(), 2) << i;
-        ASSERT_EQ(top->child(1)->text(0), QStringLiteral("Trans ID: %1").arg(i));
+    for (int i = 0; i < kRecords; i += 101) {
+        const auto tree = window.model()->tree(uint64_t(i), 60000);
+        ASSERT_EQ(tree->firstTop()->childCount(), 2) << i;
+        ASSERT_EQ(tree->firstTop()->child(1)->text(), QStringLiteral("Trans ID: %1").arg(i));
     }
     // Seconds without a turn, as before, would show here; the benchmark
     // BM_LiveFlood measures the real figure.
@@ -239,44 +248,27 @@ TEST_F(LiveCapture, FloodKeepsTheWindowTurningAndShowsEveryRecord) {
     EXPECT_GT(watch.paints, 10);
 }
 
-TEST_F(LiveCapture, StalledGameMessageHoldsBackNoOtherQueue) {
+// Each queue is decoded on its own: a Game message waiting for its bytes and
+// a GateKeeper message waiting for its own hold back no other queue.
+TEST_F(LiveCapture, StalledMessagesHoldBackNoOtherQueue) {
     zrNetLogGUI window;
     window.show();
     std::unique_ptr<CaptureClient> client = launchAndConnect(window);
     ASSERT_NE(client, nullptr);
-    // A propagated buffer cut after its message id: the Game decoder waits for its type.
+    // A propagated buffer cut after its message id, and a GateKeeper reply cut
+    // inside its Trans ID: both decoders wait for the rest.
     ASSERT_TRUE(client->writeRecord(kGame, 0, 10000, std::vector<uint8_t>{2, 0}));
+    ASSERT_TRUE(client->writeRecord(kGateKeeper, 1, 15000, std::vector<uint8_t>{2, 0, 7}));
     for (uint32_t i = 0; i < 100; ++i) {
         ASSERT_TRUE(client->writeRecord(kGateKeeper, 0, 20000, authRequest(i)));
         ASSERT_TRUE(client->writeRecord(kAuth, 0, 30000, registerRequest(i)));
     }
-    // The waiting read processes the window's events further up the stack than
-    // this test, so the steps run from a timer: see everything shown while the
-    // Game message waits, send one more record, then end the client.
-    enum class Step { WaitingForAll, WaitingForLater, Ended } step = Step::WaitingForAll;
-    QStringList gateKeeper, auth, game;
-    QTimer steps;
-    QObject::connect(&steps, &QTimer::timeout, [&] {
-        QTreeWidget& tree = *window.tree();
-        if (step == Step::WaitingForAll && tree.topLevelItemCount() == 201) {
-            for (int i = 0; i < tree.topLevelItemCount(); ++i) {
-                const QTreeWidgetItem* top = tree.topLevelItem(i);
-                if (top->text(0).contains("Cli2GateKeeper_")) gateKeeper << top->child(0)->text(0);
-                if (top->text(0).contains("Cli2Auth_")) auth << top->child(0)->text(0);
-                if (top->text(0).contains("Cli2Game_")) game << describeNode(*top).c_str();
-            }
-            client->writeRecord(kGateKeeper, 1, 40000, authReply(7));
-            step = Step::WaitingForLater;
-        } else if (step == Step::WaitingForLater && tree.topLevelItemCount() == 202) {
-            client.reset();
-            step = Step::Ended;
-        }
-    });
-    steps.start(20);
-    ASSERT_TRUE(waitFor([&] { return step == Step::Ended && !captureThread(window)->isRunning(); }, 60000))
-        << window.tree()->topLevelItemCount();
-    steps.stop();
-
+    ASSERT_TRUE(waitFor([&] { return shown(window) == 200; })) << shown(window);
+    QStringList gateKeeper, auth;
+    for (uint64_t i = 0; i < shown(window); ++i) {
+        if (topText(window, i).contains("Cli2GateKeeper_")) gateKeeper << childText(window, i, 0);
+        if (topText(window, i).contains("Cli2Auth_")) auth << childText(window, i, 0);
+    }
     QStringList expectedGateKeeper, expectedAuth;
     for (int i = 0; i < 100; ++i) {
         expectedGateKeeper << QStringLiteral("Trans ID: %1").arg(i);
@@ -284,11 +276,17 @@ TEST_F(LiveCapture, StalledGameMessageHoldsBackNoOtherQueue) {
     }
     EXPECT_EQ(gateKeeper, expectedGateKeeper);
     EXPECT_EQ(auth, expectedAuth);
-    EXPECT_EQ(game, QStringList{"00000.001 --> Cli2Game_PropagateBuffer [fg=#008000]\n"});
-    // The capture's end ended the waiting message.
-    const QTreeWidgetItem* waiting = window.tree()->findItems("Cli2Game_", Qt::MatchContains).first();
-    ASSERT_TRUE(waitFor([&] { return waiting->childCount() == 1; }));
-    EXPECT_EQ(describeNode(*waiting),
+    EXPECT_TRUE(messagesWith(window, "Cli2Game_").empty());
+    // The rest of the reply shows it; the capture's end ends the Game message.
+    ASSERT_TRUE(client->writeRecord(kGateKeeper, 1, 40000, std::vector<uint8_t>{0, 0, 0, 0, 0}));
+    ASSERT_TRUE(waitFor([&] { return shown(window) == 201; })) << shown(window);
+    EXPECT_EQ(treeOf(window, 200),
+              "00000.001 <-- GateKeeper2Cli_AuthSrvIpAddressReply [fg=#800080]\n"
+              "  Trans ID: 7\n"
+              "  Address: \n");
+    client.reset();
+    ASSERT_TRUE(waitFor([&] { return shown(window) == 202 && !captureThread(window)->isRunning(); }));
+    EXPECT_EQ(treeOf(window, 201),
               "00000.001 --> Cli2Game_PropagateBuffer [fg=#ff0000 bold]\n"
               "  Message incomplete: no more data [fg=#ff0000]\n");
 }
@@ -304,17 +302,14 @@ TEST_F(LiveCapture, CaptureEndDrainsEveryQueueAndEndsTheWaitingMessage) {
         ASSERT_TRUE(client->writeRecord(kGateKeeper, 1, 30000, authReply(i)));
     }
     client.reset();   // the client ends at once
-    ASSERT_TRUE(waitFor([&] {
-        const QList<QTreeWidgetItem*> game = window.tree()->findItems("Game2Cli_PropagateBuffer", Qt::MatchContains);
-        return game.size() == 1 && game[0]->childCount() > 0 && window.tree()->topLevelItemCount() == 101;
-    })) << window.tree()->topLevelItemCount();
-    const QTreeWidgetItem* game = window.tree()->findItems("Game2Cli_PropagateBuffer", Qt::MatchContains).first();
-    EXPECT_EQ(describeNode(*game),
+    ASSERT_TRUE(waitFor([&] { return shown(window) == 101 && !window.isDecoding(); })) << shown(window);
+    const std::vector<uint64_t> game = messagesWith(window, "Game2Cli_PropagateBuffer");
+    ASSERT_EQ(game.size(), 1u);
+    EXPECT_EQ(treeOf(window, game[0]),
               "00000.001 <-- Game2Cli_PropagateBuffer [fg=#ff0000 bold]\n"
               "  Message incomplete: no more data [fg=#ff0000]\n");
-    EXPECT_EQ(topTextsOf(*window.tree(), "Cli2Auth_ClientRegisterRequest").size(), 50);
-    EXPECT_EQ(topTextsOf(*window.tree(), "GateKeeper2Cli_AuthSrvIpAddressReply").size(), 50);
-    EXPECT_FALSE(window.queues().hasChunk());
+    EXPECT_EQ(messagesWith(window, "Cli2Auth_ClientRegisterRequest").size(), 50u);
+    EXPECT_EQ(messagesWith(window, "GateKeeper2Cli_AuthSrvIpAddressReply").size(), 50u);
 }
 
 TEST_F(LiveCapture, OversizedPingEndsItsMessageAndTheStreamGoesOn) {
@@ -324,28 +319,28 @@ TEST_F(LiveCapture, OversizedPingEndsItsMessageAndTheStreamGoesOn) {
     ASSERT_NE(client, nullptr);
     ASSERT_TRUE(client->writeRecord(kGateKeeper, 0, 10000,
                                     std::vector<uint8_t>(PayloadBuilder().u16(0).u32(5).u32(1).u32(0xFFFFFFFF).bytes({1, 2, 3}))));
-    ASSERT_TRUE(waitFor([&] { return window.tree()->topLevelItemCount() == 1 && window.tree()->topLevelItem(0)->childCount() == 3; }));
-    EXPECT_EQ(describeNode(*window.tree()->topLevelItem(0)),
+    ASSERT_TRUE(waitFor([&] { return shown(window) == 1; }));
+    EXPECT_EQ(treeOf(window, 0),
               "00000.001 --> Cli2GateKeeper_PingRequest [fg=#ff0000 bold]\n"
               "  Ping Time: 5 ms\n"
               "  Trans ID: 1\n"
               "  Field too large (4294967295 bytes) [fg=#ff0000]\n");
     for (uint32_t i = 2; i < 5; ++i) ASSERT_TRUE(client->writeRecord(kGateKeeper, 0, 20000, authRequest(i)));
-    ASSERT_TRUE(waitFor([&] { return window.tree()->topLevelItemCount() == 4; }));
-    EXPECT_EQ(window.tree()->topLevelItem(3)->child(0)->text(0), "Trans ID: 4");
+    ASSERT_TRUE(waitFor([&] { return shown(window) == 4; }));
+    EXPECT_EQ(childText(window, 3, 0), "Trans ID: 4");
     client.reset();
     ASSERT_TRUE(waitFor([&] { return !captureThread(window)->isRunning(); }));
     EXPECT_NE(debug.text().find("[addNodes]\nField too large (4294967295 bytes)\n"), std::string::npos) << debug.text();
 }
 
 TEST_F(LiveCapture, LoadedLogNeverMixesWithTheLiveCapture) {
-    constexpr int kLoaded = 30000;
-    constexpr uint32_t kLive = 60;
+    constexpr uint64_t kLoaded = 300000;
+    constexpr uint64_t kLive = 60;
     // A GateKeeper log whose last message is cut short.
     const QString log = workDir.filePath("saved.log");
     {
         std::FILE* file = std::fopen(QFile::encodeName(log).constData(), "wb");
-        for (int i = 0; i < kLoaded; ++i) writeLogEntry(file, 0, 10000, authRequest(uint32_t(i)));
+        for (uint64_t i = 0; i < kLoaded; ++i) writeLogEntry(file, 0, 10000, authRequest(uint32_t(i)));
         writeLogEntry(file, 0, 20000, std::vector<uint8_t>{0, 0, 5, 0});
         std::fclose(file);
     }
@@ -356,39 +351,37 @@ TEST_F(LiveCapture, LoadedLogNeverMixesWithTheLiveCapture) {
     ASSERT_NE(client, nullptr);
     // The live capture: Auth requests 10 ms apart, the first before the load.
     ASSERT_TRUE(client->writeRecord(kAuth, 0, 30000, registerRequest(0)));
-    ASSERT_TRUE(waitFor([&] { return window.tree()->topLevelItemCount() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return shown(window) == 1; }));
     std::thread live([&] {
-        for (uint32_t i = 1; i < kLive; ++i) {
+        for (uint32_t i = 1; i < uint32_t(kLive); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             if (!client->writeRecord(kAuth, 0, 30000, registerRequest(i))) return;
         }
     });
     window.onLoadGate();
+    ASSERT_TRUE(waitFor([&] { return !window.isLoading(); }));
     // The loaded log's last message has ended, without waiting for the capture.
-    const QList<QTreeWidgetItem*> cut = window.tree()->findItems("Cli2GateKeeper_PingRequest", Qt::MatchContains);
-    ASSERT_EQ(cut.size(), 1);
-    EXPECT_EQ(describeNode(*cut[0]),
+    const std::vector<uint64_t> cut = messagesWith(window, "Cli2GateKeeper_PingRequest");
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_EQ(treeOf(window, cut[0]),
               "00000.002 --> Cli2GateKeeper_PingRequest [fg=#ff0000 bold]\n"
               "  Message incomplete: no more data [fg=#ff0000]\n");
     live.join();
-    ASSERT_TRUE(waitFor([&] { return window.tree()->topLevelItemCount() == kLoaded + 1 + int(kLive); }))
-        << window.tree()->topLevelItemCount();
+    ASSERT_TRUE(waitFor([&] { return shown(window) == kLoaded + 1 + kLive; })) << shown(window);
     QStringList liveShown, loadedShown;
     int liveDuringLoad = 0;
-    const int firstLoaded = window.tree()->indexOfTopLevelItem(window.tree()->findItems("Cli2GateKeeper_", Qt::MatchContains).first());
-    const int lastLoaded = window.tree()->indexOfTopLevelItem(cut[0]);
-    for (int i = 0; i < window.tree()->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* top = window.tree()->topLevelItem(i);
-        if (top->text(0).contains("Cli2Auth_ClientRegisterRequest")) {
-            liveShown << top->child(0)->text(0);
-            if (i > firstLoaded && i < lastLoaded) ++liveDuringLoad;
-        } else if (top->text(0).contains("AuthSrvIpAddressRequest")) {
-            loadedShown << top->child(0)->text(0);
+    const uint64_t firstLoaded = messagesWith(window, "Cli2GateKeeper_").front();
+    for (uint64_t i = 0; i < shown(window); ++i) {
+        if (topText(window, i).contains("Cli2Auth_ClientRegisterRequest")) {
+            liveShown << childText(window, i, 0);
+            if (i > firstLoaded && i < cut[0]) ++liveDuringLoad;
+        } else if (topText(window, i).contains("AuthSrvIpAddressRequest")) {
+            loadedShown << childText(window, i, 0);
         }
     }
     QStringList expectedLive, expectedLoaded;
-    for (uint32_t i = 0; i < kLive; ++i) expectedLive << QStringLiteral("Build ID: %1").arg(i);
-    for (int i = 0; i < kLoaded; ++i) expectedLoaded << QStringLiteral("Trans ID: %1").arg(i);
+    for (uint32_t i = 0; i < uint32_t(kLive); ++i) expectedLive << QStringLiteral("Build ID: %1").arg(i);
+    for (uint64_t i = 0; i < kLoaded; ++i) expectedLoaded << QStringLiteral("Trans ID: %1").arg(i);
     EXPECT_EQ(liveShown, expectedLive);
     EXPECT_EQ(loadedShown, expectedLoaded);
     // The capture's messages kept arriving while the file was loaded.

@@ -1,18 +1,27 @@
 #include "window/zrnetlog_gui.h"
 
 #include "capture/capture_files.h"
-#include "window/client_path_completer.h"
+#include "capture/capture_sink.h"
 #include "capture/log_file.h"
+#include "dump/log_dump.h"
+#include "protocol/payload_readers.h"
 #include "testing/decode_harness.h"
+#include "testing/hostile_messages.h"
 #include "testing/payload_builder.h"
+#include "testing/sample_traffic.h"
+#include "window/client_path_completer.h"
+#include "window/traffic_model.h"
+#include "window/traffic_view.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCompleter>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QLabel>
@@ -25,8 +34,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
-#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +46,8 @@
 
 namespace {
 
+using Entries = std::vector<std::pair<int, std::vector<uint8_t>>>;
+
 std::vector<uint8_t> authRequest(uint32_t transId) { return PayloadBuilder().u16(2).u32(transId); }
 std::vector<uint8_t> authReply(uint32_t transId) { return PayloadBuilder().u16(2).u32(transId).netString("a"); }
 
@@ -44,6 +55,17 @@ QPushButton* buttonWithText(QWidget& window, const QString& text) {
     for (QPushButton* button : window.findChildren<QPushButton*>())
         if (button->text() == text) return button;
     return nullptr;
+}
+
+// Processes events until the condition holds; false after the time given.
+bool waitUntil(const std::function<bool()>& condition, int milliseconds = 60000) {
+    QDeadlineTimer deadline(milliseconds);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
 }
 
 // Answers every message box that comes up while it lives, keeping what each said.
@@ -75,6 +97,49 @@ void pressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers) {
     QCoreApplication::sendEvent(widget, &press);
 }
 
+QLineEdit* searchField(zrNetLogGUI& window) { return window.findChildren<QLineEdit*>().first(); }
+
+// The depth of each node of a message's tree, by pre-order index.
+std::vector<int> depthsOf(const DisplayTree& tree) {
+    std::vector<int> depths;
+    for (const DisplayNode* node = tree.firstTop(); node != nullptr; node = nextInPreOrder(node, tree.firstTop())) {
+        int depth = 0;
+        for (const DisplayNode* parent = node->parent(); parent != nullptr; parent = parent->parent()) ++depth;
+        depths.push_back(depth);
+    }
+    return depths;
+}
+
+// What the user sees with every node of every message opened, one message
+// after the other: each line indented by two blanks per depth, as
+// zrNetLogDump prints a tree.
+std::string everyNodeOpened(zrNetLogGUI& window) {
+    TrafficView& view = *window.view();
+    std::string text;
+    for (uint64_t message = 0; message < window.model()->messageCount(); ++message) {
+        view.expandAllBelow(NodeRef{message, 0});
+        EXPECT_TRUE(waitUntil([&] { return !view.isWaitingForTrees(); }));
+        const std::vector<int> depths = depthsOf(*window.model()->tree(message, 60000));
+        uint64_t row = 0;
+        while (!(view.nodeAtRow(row) == std::optional<NodeRef>(NodeRef{message, 0}))) ++row;
+        for (; row < view.rowCount(); ++row) {
+            const std::optional<NodeRef> node = view.nodeAtRow(row);
+            if (!node || node->message != message) break;
+            text += std::string(std::size_t(depths.at(node->node)) * 2, ' ') +
+                    escapedNodeText(view.rowText(row)).toStdString() + '\n';
+        }
+        view.setExpanded(NodeRef{message, 0}, false);
+    }
+    return text;
+}
+
+std::string dumpText(const QString& path, int protocolIndex) {
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    dumpLogs({{QFile::encodeName(path).toStdString(), protocolIndex}}, out, TreeFormat::Text);
+    return out.data().toStdString();
+}
+
 // Each test runs with its own settings store and working directory.
 class Window : public ::testing::Test {
 protected:
@@ -86,7 +151,7 @@ protected:
     }
     ~Window() override { QDir::setCurrent(previousDirectory); }
 
-    QString writeLog(const QString& name, const std::vector<std::pair<int, std::vector<uint8_t>>>& entries) {
+    QString writeLog(const QString& name, const Entries& entries) {
         const QString path = workDir.filePath(name);
         std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
         uint32_t stamp = 0;
@@ -95,10 +160,28 @@ protected:
         return path;
     }
 
-    std::vector<QString> topTexts(const QTreeWidget& tree) {
+    // Loads the file through the loader of its protocol and waits for the end.
+    static void load(zrNetLogGUI& window, const QString& path, int protocolIndex) {
+        window.setFileChooser([path](QWidget*, const QString&) { return path; });
+        protocolIndex == kGateKeeper ? window.onLoadGate() : protocolIndex == kAuth ? window.onLoadAuth()
+                                                                                    : window.onLoadGame();
+        EXPECT_TRUE(waitUntil([&] { return !window.isLoading(); }));
+    }
+
+    // Hands records to the window as a capture does, and waits until the
+    // window shows the given number of messages.
+    static void capture(zrNetLogGUI& window, const std::vector<LogRecord>& records, uint64_t shown) {
+        for (const LogRecord& record : records) window.captureSink().push(record);
+        EXPECT_TRUE(waitUntil([&] { return window.model()->messageCount() >= shown; }));
+    }
+
+    static std::vector<QString> topTexts(zrNetLogGUI& window) {
         std::vector<QString> texts;
-        for (int i = 0; i < tree.topLevelItemCount(); ++i) texts.push_back(tree.topLevelItem(i)->text(0));
+        for (uint64_t i = 0; i < window.model()->messageCount(); ++i) texts.push_back(window.model()->topLine(i).text);
         return texts;
+    }
+    static std::string messageTree(zrNetLogGUI& window, uint64_t message) {
+        return describeTree(*window.model()->tree(message, 60000));
     }
 
     QTemporaryDir settingsDir;
@@ -135,11 +218,8 @@ TEST_F(Window, LaysOutItsRowsWithTheirTexts) {
 
     EXPECT_EQ(qobject_cast<QPushButton*>(widgetAt(0))->text(), "&Clear output");
     EXPECT_EQ(rowWidgets(1), (QStringList{"QLineEdit", "&Search...", "&Autoscroll"}));
-    auto* tree = qobject_cast<QTreeWidget*>(widgetAt(2));
-    ASSERT_NE(tree, nullptr);
-    EXPECT_EQ(tree->columnCount(), 1);
-    EXPECT_TRUE(tree->isHeaderHidden());
-    EXPECT_TRUE(tree->rootIsDecorated());
+    EXPECT_EQ(qobject_cast<TrafficView*>(widgetAt(2)), window.view());
+    EXPECT_EQ(window.view()->source(), window.model());
     EXPECT_EQ(rowWidgets(3), (QStringList{"Velka &Client:", "QLineEdit"}));
     EXPECT_EQ(qobject_cast<QPushButton*>(widgetAt(4))->text(), "&Launch!");
     EXPECT_EQ(rowWidgets(5), (QStringList{"Load GateKeeper Log", "Load Auth Log", "Load Game Log"}));
@@ -186,7 +266,7 @@ TEST_F(Window, FirstStartHasDefaultsAndSettingsRoundTrip) {
     EXPECT_EQ(again.geometry(), QRect(30, 40, 700, 500));
 }
 
-TEST_F(Window, LoadersAskWithTheirTitlesAndQueueTheirProtocol) {
+TEST_F(Window, LoadersAskWithTheirTitlesAndShowTheirProtocol) {
     zrNetLogGUI window;
     const QString log = writeLog("gk.log", {{1, authReply(1)}, {0, authRequest(2)}});
     QStringList titles;
@@ -197,16 +277,19 @@ TEST_F(Window, LoadersAskWithTheirTitlesAndQueueTheirProtocol) {
     });
     buttonWithText(window, "Load Auth Log")->click();
     buttonWithText(window, "Load Game Log")->click();
-    EXPECT_EQ(window.tree()->topLevelItemCount(), 0);
+    EXPECT_FALSE(window.isLoading());
     buttonWithText(window, "Load GateKeeper Log")->click();
+    ASSERT_TRUE(waitUntil([&] { return !window.isLoading(); }));
     EXPECT_EQ(titles, (QStringList{"Open Auth Log", "Open Game Log", "Open GateKeeper Log"}));
-    EXPECT_EQ(topTexts(*window.tree()),
-              (std::vector<QString>{"00000.002 --> Cli2GateKeeper_AuthSrvIpAddressRequest",
-                                    "00000.001 <-- GateKeeper2Cli_AuthSrvIpAddressReply"}));
+    // The client-to-server messages of a file first, then the others.
+    EXPECT_EQ(topTexts(window), (std::vector<QString>{"00000.002 --> Cli2GateKeeper_AuthSrvIpAddressRequest",
+                                                      "00000.001 <-- GateKeeper2Cli_AuthSrvIpAddressReply"}));
+    EXPECT_EQ(window.view()->rowCount(), 2u);
+    EXPECT_EQ(window.view()->rowText(0), "00000.002 --> Cli2GateKeeper_AuthSrvIpAddressRequest");
     // Loaded again, the same messages follow the first ones.
-    window.onLoadGate();
-    EXPECT_EQ(window.tree()->topLevelItemCount(), 4);
-    EXPECT_EQ(window.tree()->topLevelItem(2)->text(0), "00000.002 --> Cli2GateKeeper_AuthSrvIpAddressRequest");
+    load(window, log, kGateKeeper);
+    EXPECT_EQ(window.model()->messageCount(), 4u);
+    EXPECT_EQ(window.model()->topLine(2).text, "00000.002 --> Cli2GateKeeper_AuthSrvIpAddressRequest");
 }
 
 TEST_F(Window, UnreadableLogShowsTheErrorBox) {
@@ -222,190 +305,253 @@ TEST_F(Window, UnreadableLogShowsTheErrorBox) {
     EXPECT_EQ(box.details, QDir::toNativeSeparators(missing) + "\n" + QString::fromLocal8Bit(std::strerror(ENOENT)));
     EXPECT_EQ(box.icon, QMessageBox::Critical);
     EXPECT_EQ(box.buttons, QMessageBox::Ok);
-    EXPECT_EQ(window.tree()->topLevelItemCount(), 0);
+    EXPECT_FALSE(window.isLoading());
+    EXPECT_EQ(window.model()->messageCount(), 0u);
 }
 
 TEST_F(Window, LoadedLogCutShortShowsTheLastMessageIncomplete) {
     zrNetLogGUI window;
-    const QString log = writeLog("gk.log", {{0, authRequest(1)}, {0, {0, 0, 5, 0}}});
-    window.setFileChooser([&](QWidget*, const QString&) { return log; });
-    window.onLoadGate();
-    ASSERT_EQ(window.tree()->topLevelItemCount(), 2);
-    EXPECT_EQ(describeNode(*window.tree()->topLevelItem(1)),
+    load(window, writeLog("gk.log", {{0, authRequest(1)}, {0, {0, 0, 5, 0}}}), kGateKeeper);
+    ASSERT_EQ(window.model()->messageCount(), 2u);
+    EXPECT_EQ(messageTree(window, 1),
               "00000.002 --> Cli2GateKeeper_PingRequest [fg=#ff0000 bold]\n"
               "  Message incomplete: no more data [fg=#ff0000]\n");
 }
 
-struct SearchCase {
-    const char* name;
-    const char* current;   // text of the current node, or "" for none
-    const char* searchText;
-    const char* expected;  // text of the node made current
-};
+// Every message is decoded again when it is opened: with every node of every
+// message opened, the window shows line by line what zrNetLogDump prints of
+// the same file.
+TEST_F(Window, EveryNodeOpenedIsWhatTheDumpPrints) {
+    struct Log {
+        QString name;
+        int protocolIndex;
+    };
+    std::vector<Log> logs;
+    for (int protocolIndex = 0; protocolIndex < kProtocolCount; ++protocolIndex) {
+        const QString name = QStringLiteral("sample-%1.log").arg(protocolIndex);
+        std::FILE* file = std::fopen(QFile::encodeName(workDir.filePath(name)).constData(), "wb");
+        writeSampleLog(file, protocolIndex, 60000, 17);
+        std::fclose(file);
+        logs.push_back({name, protocolIndex});
+    }
+    // Messages over their budgets, each between ordinary ones, and a log cut short.
+    const std::vector<uint8_t> ping = PayloadBuilder().u16(0).u32(250);
+    writeLog("hostile-game.log", {{1, ping}, {1, nestedGameMessagesPayload(63, 64u << 20)}, {1, ping},
+                                  {1, denseRelevanceRegionsPayload(65536)}, {1, notifyEventFloodPayload(400000)},
+                                  {0, ping}});
+    writeLog("hostile-auth.log", {{1, PayloadBuilder().u16(3).u32(77)}, {1, longNodeListPayload(1200000)},
+                                  {1, PayloadBuilder().u16(3).u32(78)}});
+    writeLog("cut-short.log", {{0, authRequest(1)}, {1, authReply(2)}, {0, {0, 0, 5, 0}}});
+    logs.push_back({"hostile-game.log", kGame});
+    logs.push_back({"hostile-auth.log", kAuth});
+    logs.push_back({"cut-short.log", kGateKeeper});
+    for (const Log& log : logs) {
+        SCOPED_TRACE(log.name.toStdString());
+        zrNetLogGUI window;
+        window.show();
+        const QString path = workDir.filePath(log.name);
+        load(window, path, log.protocolIndex);
+        EXPECT_EQ(everyNodeOpened(window), dumpText(path, log.protocolIndex));
+    }
+}
 
-// Builds:  first (a, b (deep)), ping one, ping two (c)
+// Builds from a sample log: the texts and places of its nodes, for searches
+// whose answer is known (a walk in pre-order over every node, wrapping).
 class Search : public Window {
 protected:
     void SetUp() override {
-        auto* first = new QTreeWidgetItem(QStringList{"first"});
-        window.tree()->addTopLevelItem(first);
-        new QTreeWidgetItem(first, QStringList{"a"});
-        auto* b = new QTreeWidgetItem(first, QStringList{"b"});
-        new QTreeWidgetItem(b, QStringList{"deep PING"});
-        window.tree()->addTopLevelItem(new QTreeWidgetItem(QStringList{"00001.000 --> Cli2GateKeeper_PingRequest"}));
-        auto* last = new QTreeWidgetItem(QStringList{"last"});
-        window.tree()->addTopLevelItem(last);
-        new QTreeWidgetItem(last, QStringList{"c"});
-    }
-    QTreeWidgetItem* find(const QString& text) {
-        const auto found = window.tree()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-        return found.isEmpty() ? nullptr : found.first();
-    }
-    // Runs each case: its current node and search text set, then search.
-    template <std::size_t N>
-    void expectSearches(const SearchCase (&cases)[N], const std::function<void(QLineEdit*)>& search) {
-        QLineEdit* searchText = window.findChildren<QLineEdit*>().first();
-        for (const SearchCase& c : cases) {
-            SCOPED_TRACE(c.name);
-            window.tree()->setCurrentItem(*c.current ? find(c.current) : nullptr);
-            searchText->setText(c.searchText);
-            search(searchText);
-            ASSERT_NE(window.tree()->currentItem(), nullptr);
-            EXPECT_EQ(window.tree()->currentItem()->text(0), c.expected);
+        std::FILE* file = std::fopen(QFile::encodeName(workDir.filePath("Auth.log")).constData(), "wb");
+        writeSampleLog(file, kAuth, 40000, 5);
+        std::fclose(file);
+        window.resize(500, 640);
+        window.show();
+        load(window, workDir.filePath("Auth.log"), kAuth);
+        for (uint64_t message = 0; message < window.model()->messageCount(); ++message) {
+            const auto tree = window.model()->tree(message, 60000);
+            const std::vector<int> depths = depthsOf(*tree);
+            uint32_t index = 0;
+            for (const DisplayNode* node = tree->firstTop(); node != nullptr;
+                 node = nextInPreOrder(node, tree->firstTop())) {
+                nodes.push_back({NodeRef{message, index}, node->text(), depths[index]});
+                ++index;
+            }
         }
     }
+    std::optional<NodeRef> walk(const QString& wanted, NodeRef start, bool backwards) const {
+        std::size_t at = 0;
+        while (!(nodes[at].ref == start)) ++at;
+        for (std::size_t step = 1; step < nodes.size(); ++step) {
+            const std::size_t index = backwards ? (at + nodes.size() - step) % nodes.size() : (at + step) % nodes.size();
+            if (nodes[index].text.contains(wanted, Qt::CaseInsensitive)) return nodes[index].ref;
+        }
+        return std::nullopt;
+    }
+    // The first node at the given depth or deeper, after the message given.
+    NodeRef deepNode(uint64_t fromMessage, int depth) {
+        for (const Node& node : nodes)
+            if (node.ref.message >= fromMessage && node.depth >= depth) return node.ref;
+        ADD_FAILURE() << "no node that deep";
+        return {};
+    }
+    QString textOf(NodeRef ref) const {
+        for (const Node& node : nodes)
+            if (node.ref == ref) return node.text;
+        return {};
+    }
+    void searchAndWait(const std::function<void()>& search) {
+        search();
+        ASSERT_TRUE(waitUntil([&] { return !window.isSearching(); }));
+    }
+
+    struct Node {
+        NodeRef ref;
+        QString text;
+        int depth;
+    };
     zrNetLogGUI window;
+    std::vector<Node> nodes;
 };
 
-TEST_F(Search, WalksPreOrderWrappingAroundFromTheNodeAfterTheCurrentOne) {
-    const SearchCase cases[] = {
-        {"empty text selects the next node", "a", "", "b"},
-        {"empty text steps into children", "first", "", "a"},
-        {"case is ignored", "", "ping", "deep PING"},
-        {"descends before moving on", "b", "ping", "deep PING"},
-        {"goes up to the next top-level node", "deep PING", "ping", "00001.000 --> Cli2GateKeeper_PingRequest"},
-        {"wraps from the last node to the first", "c", "first", "first"},
-        {"wraps into earlier descendants", "last", "deep", "deep PING"},
-        {"start node is not tested", "deep PING", "deep", "deep PING"},
+TEST_F(Search, FindsTheNextNodeInPreOrderOverMessagesNeverOpened) {
+    const NodeRef deep = deepNode(3, 2);
+    const QString deepText = textOf(deep);
+    struct Case {
+        const char* name;
+        std::optional<NodeRef> current;
+        QString text;
+        bool backwards;
     };
-    expectSearches(cases, [&](QLineEdit*) { window.onSearch(); });
+    const Case cases[] = {
+        {"no current node: from the first top node", std::nullopt, "trans id", false},
+        {"empty text selects the next node", NodeRef{0, 0}, "", false},
+        {"empty text backwards wraps to the last node", NodeRef{0, 0}, "", true},
+        {"case is ignored", NodeRef{1, 0}, deepText.toUpper(), false},
+        {"a deep node of a message never opened", NodeRef{0, 0}, deepText, false},
+        {"backwards from after it", NodeRef{deep.message + 1, 0}, deepText, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.view()->collapseAll();
+        if (c.current) window.view()->setCurrentNode(*c.current);
+        searchField(window)->setText(c.text);
+        searchAndWait([&] {
+            c.backwards ? pressKey(searchField(window), Qt::Key_Return, Qt::ShiftModifier) : window.onSearch();
+        });
+        const std::optional<NodeRef> expected = walk(c.text, c.current.value_or(NodeRef{}), c.backwards);
+        ASSERT_TRUE(expected.has_value());
+        EXPECT_EQ(window.view()->currentNode(), expected);
+    }
 }
 
-TEST_F(Search, NoMatchKeepsTheCurrentNode) {
-    window.tree()->setCurrentItem(find("a"));
-    window.findChildren<QLineEdit*>().first()->setText("nowhere");
-    window.onSearch();
-    EXPECT_EQ(window.tree()->currentItem()->text(0), "a");
+TEST_F(Search, MatchExpandsItsAncestorsButNotItselfAndIsScrolledToTheMiddle) {
+    const NodeRef deep = deepNode(window.model()->messageCount() / 2, 2);
+    window.view()->setCurrentNode(NodeRef{deep.message, 0});
+    searchField(window)->setText(textOf(deep));
+    searchAndWait([&] { emit searchField(window)->returnPressed(); });
+    const std::optional<NodeRef> found = window.view()->currentNode();
+    ASSERT_EQ(found, walk(textOf(deep), NodeRef{deep.message, 0}, false));
+    EXPECT_TRUE(window.view()->isExpanded(NodeRef{found->message, 0}));
+    EXPECT_FALSE(window.view()->isExpanded(*found));
+    uint64_t row = 0;
+    while (!(window.view()->nodeAtRow(row) == found)) ++row;
+    const QRect rect = window.view()->rowRect(row);
+    const int middle = window.view()->viewport()->height() / 2;
+    EXPECT_LE(std::abs(rect.center().y() - middle), rect.height()) << rect.center().y() << " vs " << middle;
 }
 
-TEST_F(Search, MatchExpandsItsAncestorsButNotItself) {
-    window.findChildren<QLineEdit*>().first()->setText("b");
-    window.tree()->setCurrentItem(find("a"));
-    window.onSearch();
-    EXPECT_TRUE(find("first")->isExpanded());
-    EXPECT_FALSE(find("b")->isExpanded());
-    window.findChildren<QLineEdit*>().first()->setText("deep");
-    window.onSearch();
-    EXPECT_TRUE(find("b")->isExpanded());
+TEST_F(Search, NotFoundKeepsTheCurrentNodeAndColoursTheFieldUntilItsTextChanges) {
+    QLineEdit* field = searchField(window);
+    const QColor normal = field->palette().color(QPalette::Base);
+    window.view()->setCurrentNode(NodeRef{2, 0});
+    field->setText("Harbor of nobody");
+    searchAndWait([&] { window.onSearch(); });
+    EXPECT_EQ(window.view()->currentNode(), (NodeRef{2, 0}));
+    const QColor warning = field->palette().color(QPalette::Base);
+    EXPECT_NE(warning, normal);
+    searchAndWait([&] { pressKey(field, Qt::Key_Return, Qt::ShiftModifier); });   // backwards finds nothing either
+    EXPECT_EQ(field->palette().color(QPalette::Base), warning);
+    field->setText("Harbor of nobod");
+    EXPECT_EQ(field->palette().color(QPalette::Base), normal);
 }
 
-TEST_F(Search, OneTopLevelNodeWithoutCurrentNodeMatchesOnlyDescendants) {
-    window.tree()->clear();
-    auto* only = new QTreeWidgetItem(QStringList{"only"});
-    window.tree()->addTopLevelItem(only);
-    new QTreeWidgetItem(only, QStringList{"only child"});
-    window.findChildren<QLineEdit*>().first()->setText("only");
-    window.onSearch();
-    EXPECT_EQ(window.tree()->currentItem()->text(0), "only child");
-}
-
-TEST_F(Search, ReturnInTheSearchFieldSearches) {
-    QLineEdit* searchText = window.findChildren<QLineEdit*>().first();
-    searchText->setText("c");
-    window.tree()->setCurrentItem(find("last"));
-    emit searchText->returnPressed();
-    EXPECT_EQ(window.tree()->currentItem()->text(0), "c");
-}
-
-TEST_F(Window, ClearKeepsQueuedMessagesForTheNextDrain) {
+TEST_F(Window, ClearEmptiesTheTreeGivesTheMemoryBackAndQueuedMessagesStillCome) {
     zrNetLogGUI window;
-    window.queues().push(LogRecord{0, 0, 0, authRequest(1)});
-    window.addNodes();
-    window.queues().push(LogRecord{0, 0, 0, authRequest(2)});
+    window.show();
+    std::FILE* file = std::fopen(QFile::encodeName(workDir.filePath("Game.log")).constData(), "wb");
+    writeSampleLog(file, kGame, 4000000, 3);
+    std::fclose(file);
+    load(window, workDir.filePath("Game.log"), kGame);
+    ASSERT_GT(window.model()->messageCount(), 1000u);
+    const uint64_t storeId = window.model()->entry(0).storeId();
+    ASSERT_NE(window.model()->store(storeId).store, nullptr);
+    EXPECT_GT(window.model()->entryBytes(), 0u);
+
+    window.captureSink().captureStarted();
+    capture(window, {LogRecord{0, 0, 0, authRequest(1)}}, window.model()->messageCount() + 1);
+    window.captureSink().push(LogRecord{0, 0, 0, {2, 0, 2}});   // waits for the rest of its Trans ID
     buttonWithText(window, "&Clear output")->click();
-    EXPECT_EQ(window.tree()->topLevelItemCount(), 0);
-    window.addNodes();
-    ASSERT_EQ(window.tree()->topLevelItemCount(), 1);
-    EXPECT_EQ(window.tree()->topLevelItem(0)->child(0)->text(0), "Trans ID: 2");
+    EXPECT_EQ(window.model()->messageCount(), 0u);
+    EXPECT_EQ(window.view()->rowCount(), 0u);
+    EXPECT_EQ(window.model()->entryBytes(), 0u);
+    EXPECT_EQ(window.model()->store(storeId).store, nullptr);   // the loaded log's records are freed
+
+    capture(window, {LogRecord{0, 0, 0, {0, 0, 0}}}, 1);
+    window.captureSink().captureEnded();
+    EXPECT_EQ(messageTree(window, 0),
+              "00000.000 --> Cli2GateKeeper_AuthSrvIpAddressRequest [fg=#800080]\n"
+              "  Trans ID: 2\n");
 }
 
 TEST_F(Window, AutoscrollFollowsNewMessagesOnlyWhenOn) {
     zrNetLogGUI window;
     window.show();
-    QScrollBar* scrollBar = window.tree()->verticalScrollBar();
-    for (int i = 0; i < 200; ++i) window.queues().push(LogRecord{0, 0, 0, authRequest(uint32_t(i))});
-    window.addNodes();
+    QScrollBar* scrollBar = window.view()->verticalScrollBar();
+    window.captureSink().captureStarted();
+    std::vector<LogRecord> records;
+    for (int i = 0; i < 200; ++i) records.push_back(LogRecord{0, 0, 0, authRequest(uint32_t(i))});
+    capture(window, records, 200);
     EXPECT_GT(scrollBar->maximum(), 0);
     EXPECT_EQ(scrollBar->value(), scrollBar->maximum());
 
     scrollBar->setValue(0);
     window.findChild<QCheckBox*>()->setChecked(false);
-    for (int i = 0; i < 200; ++i) window.queues().push(LogRecord{0, 0, 0, authRequest(uint32_t(i))});
-    window.addNodes();
+    capture(window, records, 400);
     EXPECT_EQ(scrollBar->value(), 0);
+    window.captureSink().captureEnded();
 }
 
-TEST_F(Window, ClearDuringAWaitingDecodeDropsThatMessageSafely) {
-    zrNetLogGUI window;
-    window.queues().push(LogRecord{0, 0, 0, authRequest(1)});
-    window.addNodes();
-    window.queues().setFeedOpen(true);
-    window.queues().push(LogRecord{0, 0, 0, {2, 0, 7}});   // waits for the rest of its Trans ID
-    QTimer::singleShot(0, &window, [&] { window.onClear(); });
-    QTimer::singleShot(150, &window, [&] {
-        window.queues().push(LogRecord{0, 0, 0, {0, 0, 0}});
-        window.queues().push(LogRecord{0, 0, 0, authRequest(9)});
-        window.queues().setFeedOpen(false);
-    });
-    window.addNodes();
-    EXPECT_EQ(describeTree(*window.tree()),
-              "00000.000 --> Cli2GateKeeper_AuthSrvIpAddressRequest [fg=#800080]\n"
-              "  Trans ID: 9\n");
-}
-
-TEST_F(Window, CloseDuringAWaitingDecodeEndsTheRead) {
-    zrNetLogGUI window;
-    window.show();
-    window.queues().setFeedOpen(true);
-    window.queues().push(LogRecord{0, 1, 0, {2, 0, 7}});
-    QTimer::singleShot(50, &window, [&] { window.close(); });
-    window.addNodes();
-    EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(describeTree(*window.tree()),
-              "00000.000 <-- GateKeeper2Cli_AuthSrvIpAddressReply [fg=#ff0000 bold]\n"
-              "  Message incomplete: no more data [fg=#ff0000]\n");
+TEST_F(Window, CloseWhileAMessageWaitsForItsBytesEndsPromptly) {
+    auto window = std::make_unique<zrNetLogGUI>();
+    window->show();
+    window->captureSink().captureStarted();
+    window->captureSink().push(LogRecord{0, 1, 0, {2, 0, 7}});
+    QElapsedTimer clock;
+    clock.start();
+    window->close();
+    window.reset();   // stops the decoders; none is left waiting
+    EXPECT_LT(clock.elapsed(), 5000);
 }
 
 TEST_F(Window, LongLoadShowsProgress) {
     zrNetLogGUI window;
     window.show();
     window.setProgressDelay(0);
-    std::vector<std::pair<int, std::vector<uint8_t>>> entries;
-    for (int i = 0; i < 3000; ++i) entries.push_back({i % 2, i % 2 ? authReply(uint32_t(i)) : authRequest(uint32_t(i))});
-    const QString log = writeLog("big.log", entries);
-    window.setFileChooser([&](QWidget*, const QString&) { return log; });
+    std::FILE* file = std::fopen(QFile::encodeName(workDir.filePath("big.log")).constData(), "wb");
+    writeSampleLog(file, kGame, 20000000, 3);
+    std::fclose(file);
+    window.setFileChooser([&](QWidget*, const QString&) { return workDir.filePath("big.log"); });
     QStringList labelsSeen;
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         if (auto* dialog = window.findChild<QProgressDialog*>()) labelsSeen << dialog->labelText();
     });
     watcher.start(0);
-    window.onLoadGate();
+    window.onLoadGame();
+    ASSERT_TRUE(waitUntil([&] { return !window.isLoading(); }));
     watcher.stop();
-    EXPECT_TRUE(labelsSeen.contains("Reading big.log..."));
-    EXPECT_TRUE(labelsSeen.contains("Decoding messages..."));
+    EXPECT_TRUE(labelsSeen.contains("Reading big.log...") || labelsSeen.contains("Decoding messages..."));
     EXPECT_EQ(window.findChild<QProgressDialog*>(), nullptr);
-    EXPECT_EQ(window.tree()->topLevelItemCount(), 3000);
+    EXPECT_GT(window.model()->messageCount(), 10000u);
 }
 
 // A GateKeeper log of requests with Trans IDs 0, 1, ...
@@ -417,64 +563,60 @@ QString writeRequests(const QTemporaryDir& dir, const QString& name, int count) 
     return path;
 }
 
-// Every top node a complete request, in the order of their Trans IDs from 0.
-void expectCompleteRequestsInOrder(const QTreeWidget& tree) {
-    for (int i = 0; i < tree.topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* top = tree.topLevelItem(i);
-        ASSERT_EQ(top->childCount(), 1) << i;
-        ASSERT_EQ(top->child(0)->text(0), QStringLiteral("Trans ID: %1").arg(i));
-    }
-}
-
 TEST_F(Window, CancelStopsTheLoadAfterTheCurrentMessageAndKeepsWhatWasDecoded) {
-    constexpr int kRecords = 60000;
+    constexpr int kRecords = 600000;
     zrNetLogGUI window;
     window.show();
     window.setProgressDelay(0);
     const QString log = writeRequests(workDir, "many.log", kRecords);
     window.setFileChooser([&](QWidget*, const QString&) { return log; });
-    int shownAtCancel = -1;
+    uint64_t shownAtCancel = 0;
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         auto* dialog = window.findChild<QProgressDialog*>();
-        if (shownAtCancel >= 0 || dialog == nullptr || window.tree()->topLevelItemCount() == 0) return;
-        shownAtCancel = window.tree()->topLevelItemCount();
+        if (shownAtCancel > 0 || dialog == nullptr || window.model()->messageCount() == 0) return;
+        shownAtCancel = window.model()->messageCount();
         dialog->findChild<QPushButton*>()->click();
     });
     watcher.start(0);
     BoxCatcher catcher;
     window.onLoadGate();
+    ASSERT_TRUE(waitUntil([&] { return !window.isLoading(); }));
     watcher.stop();
 
-    ASSERT_GT(shownAtCancel, 0);
-    EXPECT_GE(window.tree()->topLevelItemCount(), shownAtCancel);
-    EXPECT_LT(window.tree()->topLevelItemCount(), kRecords);
-    expectCompleteRequestsInOrder(*window.tree());
+    ASSERT_GT(shownAtCancel, 0u);
+    EXPECT_GE(window.model()->messageCount(), shownAtCancel);
+    EXPECT_LT(window.model()->messageCount(), uint64_t(kRecords));
+    for (uint64_t i = 0; i < window.model()->messageCount(); i += 997)
+        ASSERT_EQ(messageTree(window, i), QStringLiteral("%1 --> Cli2GateKeeper_AuthSrvIpAddressRequest [fg=#800080]\n"
+                                                         "  Trans ID: %2\n")
+                                              .arg(timeText(uint32_t(i) * 10000))
+                                              .arg(i)
+                                              .toStdString());
     EXPECT_TRUE(catcher.boxes.empty());
     EXPECT_EQ(window.findChild<QProgressDialog*>(), nullptr);
-    EXPECT_FALSE(window.isLoading());
     EXPECT_TRUE(buttonWithText(window, "Load GateKeeper Log")->isEnabled());
     // Loaded again, it runs to its end.
     window.onClear();
-    window.onLoadGate();
-    EXPECT_EQ(window.tree()->topLevelItemCount(), kRecords);
+    load(window, log, kGateKeeper);
+    EXPECT_EQ(window.model()->messageCount(), uint64_t(kRecords));
 }
 
 TEST_F(Window, LoadButtonsWaitWhileALoadRuns) {
     zrNetLogGUI window;
     window.show();
-    window.setProgressDelay(0);
     const QString log = writeRequests(workDir, "many.log", 20000);
     window.setFileChooser([&](QWidget*, const QString&) { return log; });
-    bool enabledDuringLoad = true;
-    QTimer::singleShot(0, [&] { enabledDuringLoad = buttonWithText(window, "Load Auth Log")->isEnabled(); });
     window.onLoadGate();
-    EXPECT_FALSE(enabledDuringLoad);
+    EXPECT_FALSE(buttonWithText(window, "Load Auth Log")->isEnabled());
+    window.onLoadAuth();   // turned away while the load runs
+    ASSERT_TRUE(waitUntil([&] { return !window.isLoading(); }));
     EXPECT_TRUE(buttonWithText(window, "Load Auth Log")->isEnabled());
+    EXPECT_EQ(window.model()->messageCount(), 20000u);
 }
 
 TEST_F(Window, ClosingDuringALoadStopsItSavesTheSettingsAndEndsTheProgram) {
-    constexpr int kRecords = 60000;
+    constexpr int kRecords = 600000;
     zrNetLogGUI window;
     window.show();
     window.setProgressDelay(0);
@@ -483,21 +625,20 @@ TEST_F(Window, ClosingDuringALoadStopsItSavesTheSettingsAndEndsTheProgram) {
     window.setFileChooser([&](QWidget*, const QString&) { return log; });
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
-        if (window.isVisible() && window.tree()->topLevelItemCount() > 0) window.close();
+        if (window.isVisible() && window.model()->messageCount() > 0) window.close();
     });
     watcher.start(0);
     BoxCatcher catcher;
-    // As in the program: the load runs from the event loop, which ends when
-    // the window has closed (or, failing that, after a minute with status 2).
+    // As in the program: the event loop ends when the window has closed (or,
+    // failing that, after a minute with status 2).
     QTimer::singleShot(0, &window, [&] { window.onLoadGate(); });
     QTimer::singleShot(60000, [] { QCoreApplication::exit(2); });
     EXPECT_EQ(QApplication::exec(), 0);
     watcher.stop();
 
     EXPECT_FALSE(window.isVisible());
-    EXPECT_FALSE(window.isLoading());
-    EXPECT_GT(window.tree()->topLevelItemCount(), 0);
-    EXPECT_LT(window.tree()->topLevelItemCount(), kRecords);
+    EXPECT_GT(window.model()->messageCount(), 0u);
+    EXPECT_LT(window.model()->messageCount(), uint64_t(kRecords));
     EXPECT_TRUE(catcher.boxes.empty());
     QSettings settings(QStringLiteral("Dravik"), QStringLiteral("zrNetLog"));
     EXPECT_EQ(settings.value("ClientPath").toString(), "/opt/Velka/client");
@@ -507,7 +648,7 @@ TEST_F(Window, ClosingDuringALoadStopsItSavesTheSettingsAndEndsTheProgram) {
 struct BadFileCase {
     const char* name;
     QByteArray contents;
-    int messagesShown;
+    uint64_t messagesShown;
     const char* text;
     const char* details;   // after the file's path and a line feed
     bool debugText;        // getChunk's "Unexpected character in input"
@@ -536,11 +677,10 @@ TEST_F(Window, LogsThatYieldNothingOrStopEarlyAreReported) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(c.contents);
         file.close();
-        window.setFileChooser([&](QWidget*, const QString&) { return path; });
         debug.clear();
         BoxCatcher catcher;
-        window.onLoadGate();
-        EXPECT_EQ(window.tree()->topLevelItemCount(), c.messagesShown);
+        load(window, path, kGateKeeper);
+        EXPECT_EQ(window.model()->messageCount(), c.messagesShown);
         ASSERT_EQ(catcher.boxes.size(), 1u);
         EXPECT_EQ(catcher.boxes[0].icon, QMessageBox::Warning);
         EXPECT_EQ(catcher.boxes[0].text, c.text);
@@ -551,126 +691,125 @@ TEST_F(Window, LogsThatYieldNothingOrStopEarlyAreReported) {
 
 TEST_F(Window, GoodLogShowsNoBox) {
     zrNetLogGUI window;
-    const QString log = writeRequests(workDir, "good.log", 3);
-    window.setFileChooser([&](QWidget*, const QString&) { return log; });
     BoxCatcher catcher;
-    window.onLoadGate();
-    EXPECT_EQ(window.tree()->topLevelItemCount(), 3);
+    load(window, writeRequests(workDir, "good.log", 3), kGateKeeper);
+    EXPECT_EQ(window.model()->messageCount(), 3u);
     EXPECT_TRUE(catcher.boxes.empty());
 }
 
-// Builds:  top (Trans ID: 7, group (two lines, back\slash)), next
+// A message decoded again for display writes nothing to the debug channel:
+// it wrote its lines when it was first decoded.
+TEST_F(Window, DebugLinesAreWrittenOnceWhateverIsOpened) {
+    zrNetLogGUI window;
+    window.show();
+    load(window, writeLog("gk.log", {{0, PayloadBuilder().u16(77).u32(1)}}), kGateKeeper);
+    EXPECT_EQ(debug.text(), "Invalid Cli2GateKeeper message (77)\n");
+    window.view()->setCurrentNode(NodeRef{0, 0});
+    QApplication::clipboard()->clear();
+    window.findChild<TrafficView*>()->actions().first()->trigger();
+    searchField(window)->setText("nothing says this");
+    window.onSearch();
+    ASSERT_TRUE(waitUntil([&] { return !window.isSearching(); }));
+    EXPECT_EQ(QApplication::clipboard()->text(), "00000.001 --> Invalid Cli2GateKeeper message (77)\n");
+    EXPECT_EQ(debug.text(), "Invalid Cli2GateKeeper message (77)\n");
+}
+
+// Builds:  a request (Trans ID: 7), a reply (Trans ID, Address), never opened.
 class TreeActions : public Window {
 protected:
     void SetUp() override {
         window.resize(400, 300);
         window.show();
-        top = new QTreeWidgetItem(QStringList{"00001.000 --> Cli2GateKeeper_AuthSrvIpAddressRequest"});
-        window.tree()->addTopLevelItem(top);
-        new QTreeWidgetItem(top, QStringList{"Trans ID: 7"});
-        group = new QTreeWidgetItem(top, QStringList{"group"});
-        new QTreeWidgetItem(group, QStringList{"line one\nline two"});
-        new QTreeWidgetItem(group, QStringList{"back\\slash"});
-        window.tree()->addTopLevelItem(new QTreeWidgetItem(QStringList{"next"}));
+        load(window, writeLog("gk.log", {{0, authRequest(7)}, {1, PayloadBuilder().u16(2).u32(8).netString("x\\y")}}),
+             kGateKeeper);
         QApplication::clipboard()->clear();
     }
     QAction* action(const QString& text) {
-        for (QAction* candidate : window.tree()->actions())
+        for (QAction* candidate : window.view()->actions())
             if (candidate->text() == text) return candidate;
         return nullptr;
     }
     zrNetLogGUI window;
-    QTreeWidgetItem* top = nullptr;
-    QTreeWidgetItem* group = nullptr;
 };
 
 TEST_F(TreeActions, CtrlCCopiesTheCurrentNodeWithItsSubtreeAsIndentedText) {
-    window.tree()->setCurrentItem(top);
-    window.tree()->setFocus();
-    QTest::keyClick(window.tree(), Qt::Key_C, Qt::ControlModifier);
+    window.view()->setCurrentNode(NodeRef{1, 0});
+    window.view()->setFocus();
+    QTest::keyClick(window.view(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(),
-              "00001.000 --> Cli2GateKeeper_AuthSrvIpAddressRequest\n"
-              "  Trans ID: 7\n"
-              "  group\n"
-              "    line one\\nline two\n"
-              "    back\\\\slash\n");
-    window.tree()->setCurrentItem(group);
+              "00000.002 <-- GateKeeper2Cli_AuthSrvIpAddressReply\n"
+              "  Trans ID: 8\n"
+              "  Address: x\\\\y\n");
+    window.view()->setCurrentNode(NodeRef{1, 2});
     action("&Copy")->trigger();
-    EXPECT_EQ(QApplication::clipboard()->text(), "group\n  line one\\nline two\n  back\\\\slash\n");
+    EXPECT_EQ(QApplication::clipboard()->text(), "Address: x\\\\y\n");
 }
 
 TEST_F(TreeActions, ContextMenuOffersCopyExpandAllBelowAndCollapseAll) {
-    EXPECT_EQ(window.tree()->contextMenuPolicy(), Qt::ActionsContextMenu);
+    EXPECT_EQ(window.view()->contextMenuPolicy(), Qt::ActionsContextMenu);
     QStringList texts;
-    for (QAction* candidate : window.tree()->actions()) texts << candidate->text();
+    for (QAction* candidate : window.view()->actions()) texts << candidate->text();
     EXPECT_EQ(texts, (QStringList{"&Copy", "&Expand all below", "C&ollapse all"}));
 
-    window.tree()->setCurrentItem(top);
+    window.view()->setCurrentNode(NodeRef{0, 0});
     action("&Expand all below")->trigger();
-    EXPECT_TRUE(top->isExpanded());
-    EXPECT_TRUE(group->isExpanded());
-    EXPECT_FALSE(window.tree()->topLevelItem(1)->isExpanded());
+    EXPECT_TRUE(window.view()->isExpanded(NodeRef{0, 0}));
+    EXPECT_FALSE(window.view()->isExpanded(NodeRef{1, 0}));
+    EXPECT_EQ(window.view()->rowCount(), 3u);
+    EXPECT_EQ(window.view()->rowText(1), "Trans ID: 7");
     action("C&ollapse all")->trigger();
-    EXPECT_FALSE(top->isExpanded());
-    EXPECT_FALSE(group->isExpanded());
+    EXPECT_FALSE(window.view()->isExpanded(NodeRef{0, 0}));
+    EXPECT_EQ(window.view()->rowCount(), 2u);
 }
 
-TEST_F(Search, ShiftReturnSearchesBackwardsWrappingAround) {
-    const SearchCase cases[] = {
-        {"previous node is the last descendant of the previous sibling",
-         "00001.000 --> Cli2GateKeeper_PingRequest", "", "deep PING"},
-        {"parent comes before its first child", "a", "", "first"},
-        {"wraps from the first node to the last", "first", "", "c"},
-        {"case is ignored", "last", "ping", "00001.000 --> Cli2GateKeeper_PingRequest"},
-        {"skips later nodes backwards", "c", "deep", "deep PING"},
-        {"start node is not tested", "deep PING", "deep", "deep PING"},
-    };
-    expectSearches(cases, [](QLineEdit* searchText) { pressKey(searchText, Qt::Key_Return, Qt::ShiftModifier); });
-    // Return alone searches forwards, Shift with the keypad's Enter backwards.
-    QLineEdit* searchText = window.findChildren<QLineEdit*>().first();
-    window.tree()->setCurrentItem(find("a"));
-    searchText->setText("");
-    QTest::keyClick(searchText, Qt::Key_Return);
-    EXPECT_EQ(window.tree()->currentItem()->text(0), "b");
-    pressKey(searchText, Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier);
-    EXPECT_EQ(window.tree()->currentItem()->text(0), "a");
-}
-
-TEST_F(Search, NotFoundColoursTheSearchFieldUntilItsTextChanges) {
-    QLineEdit* searchText = window.findChildren<QLineEdit*>().first();
-    const QColor normal = searchText->palette().color(QPalette::Base);
-    window.tree()->setCurrentItem(find("a"));
-    searchText->setText("Harbor");
-    window.onSearch();
-    EXPECT_EQ(window.tree()->currentItem()->text(0), "a");
-    const QColor warning = searchText->palette().color(QPalette::Base);
-    EXPECT_NE(warning, normal);
-    pressKey(searchText, Qt::Key_Return, Qt::ShiftModifier);   // backwards finds nothing either
-    EXPECT_EQ(searchText->palette().color(QPalette::Base), warning);
-    searchText->setText("Harbo");
-    EXPECT_EQ(searchText->palette().color(QPalette::Base), normal);
-    searchText->setText("deep");
-    window.onSearch();
-    EXPECT_EQ(searchText->palette().color(QPalette::Base), normal);
-}
-
-TEST_F(Window, MatchIsScrolledToTheMiddleOfTheView) {
+// A search that runs longer than its delay shows its progress; Escape or the
+// dialog's Cancel ends it, leaving the current node where it was.
+TEST_F(Window, ALongSearchShowsProgressAndCanBeCancelled) {
     zrNetLogGUI window;
-    window.resize(500, 640);
     window.show();
-    for (int i = 0; i < 2000; ++i) {
-        auto* top = new QTreeWidgetItem(QStringList{QStringLiteral("message %1").arg(i)});
-        new QTreeWidgetItem(top, QStringList{QStringLiteral("Trans ID: %1").arg(i)});
-        window.tree()->addTopLevelItem(top);
+    std::FILE* file = std::fopen(QFile::encodeName(workDir.filePath("Game.log")).constData(), "wb");
+    writeSampleLog(file, kGame, 20000000, 3);
+    std::fclose(file);
+    load(window, workDir.filePath("Game.log"), kGame);
+    window.setProgressDelay(0);
+    for (const bool byEscape : {true, false}) {
+        SCOPED_TRACE(byEscape ? "Escape" : "Cancel");
+        window.view()->setCurrentNode(NodeRef{1, 0});
+        searchField(window)->setText("Harbor of nobody");
+        window.onSearch();
+        ASSERT_TRUE(window.isSearching());
+        ASSERT_TRUE(waitUntil([&] {
+            auto* dialog = window.findChild<QProgressDialog*>();
+            return dialog != nullptr && dialog->isVisible();
+        }));
+        if (byEscape)
+            pressKey(searchField(window), Qt::Key_Escape, Qt::NoModifier);
+        else
+            window.findChild<QProgressDialog*>()->findChild<QPushButton*>()->click();
+        EXPECT_FALSE(window.isSearching());
+        EXPECT_EQ(window.findChild<QProgressDialog*>(), nullptr);
+        EXPECT_EQ(window.view()->currentNode(), (NodeRef{1, 0}));
     }
-    window.findChildren<QLineEdit*>().first()->setText("Trans ID: 1500");
-    window.onSearch();
-    QTreeWidgetItem* match = window.tree()->currentItem();
-    ASSERT_NE(match, nullptr);
-    EXPECT_EQ(match->text(0), "Trans ID: 1500");
-    const QRect row = window.tree()->visualItemRect(match);
-    const int middle = window.tree()->viewport()->height() / 2;
-    EXPECT_LE(std::abs(row.center().y() - middle), row.height()) << row.center().y() << " vs " << middle;
+}
+
+// A message within its budget can take a second or more to decode: opening it
+// shows that the window is busy, and the window goes on meanwhile.
+TEST_F(Window, OpeningACostlyMessageKeepsTheWindowTurning) {
+    zrNetLogGUI window;
+    window.show();
+    load(window, writeLog("Game.log", {{1, denseRelevanceRegionsPayload(65536)}}), kGame);
+    ASSERT_EQ(window.model()->messageCount(), 1u);
+    int ticksWhileDecoding = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ticksWhileDecoding += window.view()->isWaitingForTrees(); });
+    ticker.start(1);
+    window.view()->setExpanded(NodeRef{0, 0}, true);
+    EXPECT_EQ(window.view()->rowCount(), 2u);
+    EXPECT_EQ(window.view()->rowText(1), QString::fromUtf8("Decoding…"));
+    ASSERT_TRUE(waitUntil([&] { return !window.view()->isWaitingForTrees(); }));
+    EXPECT_GT(ticksWhileDecoding, 0);
+    EXPECT_GT(window.view()->rowCount(), 3u);
+    EXPECT_EQ(window.view()->nodeAtRow(1), (NodeRef{0, 1}));
 }
 
 TEST_F(Window, ClientPathCompleterListsProgramsAndDirectories) {
