@@ -96,9 +96,11 @@ TEST(D3D9AsmPreprocessor, HostileMacrosFailWithinBounds) {
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.messages.find("macro expansion too large"), std::string::npos);
 
-    // Deep #if expressions end with an error, not a stack overflow.
+    // Deep #if expressions end with an error, not a stack overflow. (A
+    // conditional nests in its last operand: in the middle one it needs
+    // parentheses.)
     for (const std::string& deep : {std::string(100000, '!') + "1", std::string(100000, '(') + "1",
-                                    [] { std::string t; for (int i = 0; i < 50000; ++i) t += "1?"; return t + "1:0"; }()}) {
+                                    [] { std::string t; for (int i = 0; i < 50000; ++i) t += "1?0:"; return t + "0"; }()}) {
         PreprocessResult result = preprocess("#if " + deep + "\n#endif\n");
         EXPECT_FALSE(result.ok);
         EXPECT_NE(result.messages.find("expression too deep"), std::string::npos);
