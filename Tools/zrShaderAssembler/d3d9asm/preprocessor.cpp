@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -97,7 +99,7 @@ private:
 
     // Messages name where they arose as "line:column" of the source as
     // written; at() gives that for an offset of the line being read.
-    std::string at(size_t offset) const { return lines_.position(lineIndex_, offset); }
+    std::string at(size_t offset) const;
     static std::string diagnostic(const std::string& where, const std::string& text) {
         return "<anonymous>:" + where + ": " + text + "\n";
     }
@@ -125,6 +127,11 @@ private:
 
     SourceLines lines_;
     size_t lineIndex_ = 0;  // the line being read, the first of a joined invocation
+    struct DirectiveSpan {
+        size_t hashOffset;
+        size_t nameEnd;
+    };
+    std::optional<DirectiveSpan> directive_;  // the directive being read, if any
     std::map<std::string, Macro, std::less<>> macros_;
     std::vector<Conditional> conditionals_;
     std::string messages_;
@@ -183,6 +190,7 @@ PreprocessResult Preprocessor::run() {
             while (first < line.size() && isBlank(line[first])) ++first;
             if (first < line.size() && line[first] == '#') {
                 directive(first);
+                directive_.reset();
                 out += '\n';
                 continue;
             }
@@ -223,6 +231,39 @@ PreprocessResult Preprocessor::run() {
     return result;
 }
 
+// Where the last token of a directive's line starts: a run of blanks, a
+// run of name or number characters, or an operator; the name of the
+// directive starts at its '#'.
+size_t lastTokenStart(std::string_view line, size_t hashOffset, size_t nameEnd) {
+    size_t start = line.size();
+    auto runBack = [&](auto inRun) {
+        while (start > nameEnd && inRun(line[start - 1])) --start;
+    };
+    if (start > nameEnd) {
+        char last = line[start - 1];
+        if (isBlank(last)) {
+            runBack(isBlank);
+        } else if (isIdentChar(last)) {
+            runBack(isIdentChar);
+        } else {
+            --start;
+            static constexpr std::string_view kPairs[] = {"&&", "||", "<<", ">>", "<=", ">=", "==", "!="};
+            if (start > nameEnd && std::find(std::begin(kPairs), std::end(kPairs), line.substr(start - 1, 2)) != std::end(kPairs))
+                --start;
+        }
+    }
+    return start <= nameEnd ? hashOffset : start;
+}
+
+std::string Preprocessor::at(size_t offset) const {
+    std::string_view line = lines_.text(lineIndex_);
+    // A directive on a last line without a line break ends where
+    // D3DAssemble's scanner last started a token.
+    if (offset >= line.size() && directive_ && lineIndex_ + 1 == lines_.size())
+        offset = lastTokenStart(line, directive_->hashOffset, directive_->nameEnd);
+    return lines_.position(lineIndex_, offset);
+}
+
 void Preprocessor::charge(size_t bytes) {
     if (bytes > budget_) fail(at(0), "E4000: macro expansion too large");
     budget_ -= bytes;
@@ -239,6 +280,7 @@ void Preprocessor::directive(size_t hashOffset) {
         while (nameEnd < line.size() && isIdentChar(line[nameEnd])) ++nameEnd;
     std::string name(line.substr(nameStart, nameEnd - nameStart));
     std::string_view rest = line.substr(nameEnd);
+    directive_ = DirectiveSpan{hashOffset, nameEnd};
 
     auto nothingFrom = [&](size_t i) {
         while (i < line.size() && isBlank(line[i])) ++i;
@@ -342,8 +384,13 @@ void Preprocessor::include(size_t hashOffset, size_t restOffset) {
     };
     auto [begin, end] = nameFrom(0);
     if (begin == std::string_view::npos) {
-        size_t lineBreak = written.ends_with('\r') ? written.size() - 1 : written.size();
-        fail(lines_.positionIn(written, lineBreak), "E4000: syntax error, unexpected T_NEWLINE, expecting T_STRING");
+        // Here every character is a token of its own, for a last line
+        // without a line break.
+        std::string where = lineIndex_ + 1 < lines_.size()
+                                ? lines_.positionIn(written, written.size() - (written.ends_with('\r') ? 1 : 0))
+                            : written.empty() ? at(hashOffset)
+                                              : lines_.positionIn(written, written.size() - 1);
+        fail(where, "E4000: syntax error, unexpected T_NEWLINE, expecting T_STRING");
     }
     size_t second = nameFrom(end).first;
     if (second != std::string_view::npos)
