@@ -82,6 +82,31 @@ std::string tokenName(std::string_view text, size_t pos) {
     return "T_TEXT";
 }
 
+// Splits "(a, (b, c), d)" starting at the opening parenthesis; returns the
+// position after the closing one, or npos when the line ends first.
+size_t collectArguments(std::string_view text, size_t open, std::vector<std::string>& args) {
+    int depth = 0;
+    std::string current;
+    for (size_t i = open; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '(') {
+            if (depth++ > 0) current += c;
+        } else if (c == ')') {
+            if (--depth == 0) {
+                args.push_back(trim(current));
+                return i + 1;
+            }
+            current += c;
+        } else if (c == ',' && depth == 1) {
+            args.push_back(trim(current));
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    return std::string_view::npos;
+}
+
 class Preprocessor {
 public:
     explicit Preprocessor(std::string_view source)
@@ -124,6 +149,7 @@ private:
     uint32_t evaluate(std::string_view expression, size_t expressionOffset);
 
     int openInvocationDepth(std::string_view line) const;
+    size_t invocationEnd(std::string_view text, size_t pos) const;
 
     SourceLines lines_;
     size_t lineIndex_ = 0;  // the line being read, the first of a joined invocation
@@ -177,6 +203,23 @@ int Preprocessor::openInvocationDepth(std::string_view line) const {
         i = end;
     }
     return 0;
+}
+
+// The end of the macro invocation that starts at pos of text (after the
+// name, or after the arguments of a function-like macro), or npos when none
+// starts there.
+size_t Preprocessor::invocationEnd(std::string_view text, size_t pos) const {
+    if (!isIdentStart(text[pos])) return std::string_view::npos;
+    size_t end = pos;
+    while (end < text.size() && isIdentChar(text[end])) ++end;
+    auto found = macros_.find(text.substr(pos, end - pos));
+    if (found == macros_.end()) return std::string_view::npos;
+    if (!found->second.functionLike) return end;
+    size_t open = end;
+    while (open < text.size() && isBlank(text[open])) ++open;
+    if (open >= text.size() || text[open] != '(') return std::string_view::npos;
+    std::vector<std::string> args;
+    return collectArguments(text, open, args);
 }
 
 PreprocessResult Preprocessor::run() {
@@ -282,9 +325,24 @@ void Preprocessor::directive(size_t hashOffset) {
     std::string_view rest = line.substr(nameEnd);
     directive_ = DirectiveSpan{hashOffset, nameEnd};
 
-    auto nothingFrom = [&](size_t i) {
-        while (i < line.size() && isBlank(line[i])) ++i;
-        if (i < line.size()) fail(at(i), "E4000: syntax error, unexpected " + tokenName(line, i) + ", expecting T_NEWLINE");
+    // Nothing but blanks may follow from i; where macros are expanded, also
+    // macros that expand to nothing. A token an expansion gives is reported
+    // where its invocation ends.
+    auto nothingFrom = [&](size_t i, bool expanded) {
+        for (;;) {
+            while (i < line.size() && isBlank(line[i])) ++i;
+            if (i == line.size()) return;
+            size_t end = expanded ? invocationEnd(line, i) : std::string_view::npos;
+            if (end == std::string_view::npos) break;
+            std::set<std::string, std::less<>> disabled;
+            std::string text = expand(line.substr(i, end - i), disabled, 0);
+            size_t first = 0;
+            while (first < text.size() && isBlank(text[first])) ++first;
+            if (first < text.size())
+                fail(at(end), "E4000: syntax error, unexpected " + tokenName(text, first) + ", expecting T_NEWLINE");
+            i = end;
+        }
+        fail(at(i), "E4000: syntax error, unexpected " + tokenName(line, i) + ", expecting T_NEWLINE");
     };
     // The one name a directive takes, and nothing after it.
     auto identifierAlone = [&]() {
@@ -294,7 +352,7 @@ void Preprocessor::directive(size_t hashOffset) {
         while (end < line.size() && isIdentChar(line[end])) ++end;
         if (end == i || !isIdentStart(line[i]))
             fail(at(i), "E4000: syntax error, unexpected " + tokenName(line, i) + ", expecting T_IDENTIFIER");
-        nothingFrom(end);
+        nothingFrom(end, false);
         return std::string(line.substr(i, end - i));
     };
 
@@ -311,7 +369,7 @@ void Preprocessor::directive(size_t hashOffset) {
     if (name == "elif" || name == "else") {
         bool condition = false;
         if (name == "elif") condition = evaluate(rest, nameEnd) != 0;
-        else nothingFrom(nameEnd);
+        else nothingFrom(nameEnd, true);
         if (conditionals_.empty()) {
             warn(at(hashOffset), "W4301: Ignoring #" + name + " without prior #if.");
             return;
@@ -332,7 +390,7 @@ void Preprocessor::directive(size_t hashOffset) {
         return;
     }
     if (name == "endif") {
-        nothingFrom(nameEnd);
+        nothingFrom(nameEnd, true);
         if (conditionals_.empty()) warn(at(hashOffset), "W4301: Ignoring #endif without prior #if.");
         else conditionals_.pop_back();
         return;
@@ -430,31 +488,6 @@ void Preprocessor::defineMacro(std::string_view line, size_t hashOffset, size_t 
     macro.body = trim(line.substr(i));
     if (macros_.count(name)) warn(at(hashOffset), "W4300: Redefinition of " + name + ".");
     macros_[name] = std::move(macro);
-}
-
-// Splits "(a, (b, c), d)" starting at the opening parenthesis; returns the
-// position after the closing one, or npos when the line ends first.
-size_t collectArguments(std::string_view text, size_t open, std::vector<std::string>& args) {
-    int depth = 0;
-    std::string current;
-    for (size_t i = open; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '(') {
-            if (depth++ > 0) current += c;
-        } else if (c == ')') {
-            if (--depth == 0) {
-                args.push_back(trim(current));
-                return i + 1;
-            }
-            current += c;
-        } else if (c == ',' && depth == 1) {
-            args.push_back(trim(current));
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    return std::string_view::npos;
 }
 
 std::string Preprocessor::expand(std::string_view text, std::set<std::string, std::less<>>& disabled, int depth) {

@@ -194,10 +194,17 @@ const MessageCase kLastLineCases[] = {
 TEST(D3D9AsmPreprocessor, NamesTheEndOfALastLineWithoutLineBreakByItsLastToken) { expectMessages(kLastLineCases); }
 
 // Conditionals are read wherever they stand, their expressions evaluated
-// with their warnings; nothing may follow the name of #ifdef, #undef,
-// #else or #endif. After a complete operand, D3DAssemble names the tokens
-// it wanted.
+// with their warnings; nothing may follow the name of #ifdef or #undef, nor
+// #else or #endif but macros that expand to nothing. After a complete
+// operand, D3DAssemble names the tokens it wanted.
 const MessageCase kConditionalCases[] = {
+    {"vs_1_1\n#ifndef G\n#define G\n#endif G\n", true, ""},
+    {"vs_1_1\n#define F(a)\n#if 1\n#else F(1)\n#endif\n", true, ""},
+    {"vs_1_1\n#define N x 5\n#if 1\n#endif   N  \n", false,
+     "<anonymous>:4:11: E4000: syntax error, unexpected T_IDENTIFIER, expecting T_NEWLINE\n"
+     "<anonymous>: W4305: Unterminated #if block.\n"},
+    {"vs_1_1\n#define E\n#ifdef X E\n#endif\n", false,
+     "<anonymous>:3:10: E4000: syntax error, unexpected T_IDENTIFIER, expecting T_NEWLINE\n"},
     {"vs_1_1\n#if 0\n#if 1 x\n#endif\n#endif\n", false,
      "<anonymous>:3:7: E4000: syntax error, unexpected T_IDENTIFIER, expecting T_NEWLINE or '?'\n"
      "<anonymous>: W4305: Unterminated #if block.\n"},
