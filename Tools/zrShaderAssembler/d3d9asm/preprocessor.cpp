@@ -410,10 +410,15 @@ void Preprocessor::directive(size_t hashOffset) {
         report(at(hashOffset), text.empty() || text == "\r" ? "E4001: Error directive."
                                                           : "E4001: Error directive: " + std::string(text));
     } else if (name == "line") {
-        std::string argument = trim(rest);
-        if (argument.empty() || !std::isdigit(static_cast<unsigned char>(argument[0])))
-            fail(at(argument.empty() ? line.size() : nameEnd), "E4000: syntax error, unexpected T_NEWLINE, expecting T_INTEGER");
-        // The assembler counts lines of its own input; #line changes nothing it reports.
+        // Text before the number is passed over, as on an #include line,
+        // but not a quoted name. The assembler counts lines of its own
+        // input; #line changes nothing it reports.
+        size_t number = line.find_first_of("0123456789", nameEnd);
+        size_t quote = line.find('"', nameEnd);
+        if (quote < number && line.find('"', quote + 1) != std::string_view::npos)
+            fail(at(quote), "E4000: syntax error, unexpected T_STRING, expecting T_INTEGER");
+        if (number == std::string_view::npos)
+            fail(at(line.size()), "E4000: syntax error, unexpected T_NEWLINE, expecting T_INTEGER");
     } else if (name == "pragma") {
     } else {
         warn(at(hashOffset),
@@ -462,7 +467,7 @@ void Preprocessor::defineMacro(std::string_view line, size_t hashOffset, size_t 
     size_t end = i;
     while (end < line.size() && isIdentChar(line[end])) ++end;
     if (end == i || !isIdentStart(line[i]))
-        fail(at(i), "E4000: syntax error, unexpected T_NEWLINE, expecting T_IDENTIFIER or T_IDENTIFIER_PAREN");
+        fail(at(i), "E4000: syntax error, unexpected " + tokenName(line, i) + ", expecting T_IDENTIFIER or T_IDENTIFIER_PAREN");
     std::string name(line.substr(i, end - i));
     Macro macro;
     i = end;
@@ -473,10 +478,8 @@ void Preprocessor::defineMacro(std::string_view line, size_t hashOffset, size_t 
             while (i < line.size() && isBlank(line[i])) ++i;
             size_t paramEnd = i;
             while (paramEnd < line.size() && isIdentChar(line[paramEnd])) ++paramEnd;
-            if (paramEnd == i) {
-                std::string found = i < line.size() ? "'" + std::string(1, line[i]) + "'" : "T_NEWLINE";
-                fail(at(i), "E4000: syntax error, unexpected " + found + ", expecting T_IDENTIFIER");
-            }
+            if (paramEnd == i || !isIdentStart(line[i]))
+                fail(at(i), "E4000: syntax error, unexpected " + tokenName(line, i) + ", expecting T_IDENTIFIER");
             macro.params.emplace_back(line.substr(i, paramEnd - i));
             i = paramEnd;
             while (i < line.size() && isBlank(line[i])) ++i;
