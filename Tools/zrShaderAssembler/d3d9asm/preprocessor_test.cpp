@@ -229,20 +229,26 @@ const MessageCase kConditionalCases[] = {
     {"vs_1_1\n#if 1.5\n#endif\n", false, "<anonymous>:2:5: E4000: syntax error, unexpected T_TEXT\n"},
     {"vs_1_1\n#if 0x\n#endif\n", false,
      "<anonymous>:2:6: E4000: syntax error, unexpected T_IDENTIFIER, expecting T_NEWLINE or '?'\n"},
+};
+
+TEST(D3D9AsmPreprocessor, ReadsConditionalsWhereverTheyStand) { expectMessages(kConditionalCases); }
+
+// #define names the token it found where a name was wanted; #line passes
+// over what precedes its number, but not a quoted name.
+const MessageCase kDefineAndLineCases[] = {
     {"vs_1_1\n#define F(a 1)\n", false,
      "<anonymous>:2:13: E4000: syntax error, unexpected T_INTEGER, expecting ',' or ')'\n"},
     {"vs_1_1\n#define 5\n", false,
      "<anonymous>:2:9: E4000: syntax error, unexpected T_INTEGER, expecting T_IDENTIFIER or T_IDENTIFIER_PAREN\n"},
     {"vs_1_1\n#define F(;)\n", false,
      "<anonymous>:2:11: E4000: syntax error, unexpected T_TEXT, expecting T_IDENTIFIER\n"},
-    // #line passes over what precedes its number, but not a quoted name.
     {"vs_1_1\n#line x 5\n", true, ""},
     {"vs_1_1\n#line x\n", false, "<anonymous>:2:8: E4000: syntax error, unexpected T_NEWLINE, expecting T_INTEGER\n"},
     {"vs_1_1\n#line x\"a\" 5\n", false,
      "<anonymous>:2:8: E4000: syntax error, unexpected T_STRING, expecting T_INTEGER\n"},
 };
 
-TEST(D3D9AsmPreprocessor, ReadsConditionalsWhereverTheyStand) { expectMessages(kConditionalCases); }
+TEST(D3D9AsmPreprocessor, NamesWhatADefineOrLineFound) { expectMessages(kDefineAndLineCases); }
 
 // Macros that expand without end, or that double at every step, end with a
 // failure instead of exhausting time or memory.
