@@ -5,6 +5,7 @@
 // line and column of the source as written.
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,22 +43,18 @@ public:
 private:
     // Offsets of a text cut out of another, mapped back: runs of characters
     // that stayed together, each known by its first offset in both.
-    class OffsetMap {
-    public:
-        void add(size_t from, size_t to);
-        size_t map(size_t offset) const;
-
-    private:
-        struct Run {
-            size_t from;
-            size_t to;
-        };
-        std::vector<Run> runs_;
+    struct Run {
+        size_t from;
+        size_t to;
     };
+    // Starts a run at from, or moves one that starts there, in the runs
+    // from first on.
+    static void addRun(std::vector<Run>& runs, size_t first, size_t from, size_t to);
+    static size_t mapOffset(std::span<const Run> runs, size_t offset);
 
     struct Line {
         std::string text;
-        OffsetMap toSpliced;  // offsets of text in the source with splices joined
+        size_t firstRun = 0;  // its runs in lineRuns_, up to the next line's first
         size_t splicedEnd = 0;
     };
 
@@ -65,8 +62,9 @@ private:
     std::string positionAt(size_t sourceOffset) const;
 
     std::string_view source_;
-    std::vector<size_t> writtenLineStarts_;
-    OffsetMap splicedToSource_;
+    mutable std::vector<size_t> writtenLineStarts_;  // where each line as written starts, once asked
+    std::vector<Run> splicedToSource_;  // the source with splices joined, mapped to the source
+    std::vector<Run> lineRuns_;         // the lines' texts, mapped to the source with splices joined
     std::vector<Line> lines_;
 };
 
