@@ -291,8 +291,9 @@ size_t lastTokenStart(std::string_view line, size_t hashOffset, size_t nameEnd) 
         } else {
             --start;
             static constexpr std::string_view kPairs[] = {"&&", "||", "<<", ">>", "<=", ">=", "==", "!="};
-            if (start > nameEnd && std::find(std::begin(kPairs), std::end(kPairs), line.substr(start - 1, 2)) != std::end(kPairs))
-                --start;
+            bool pair = start > nameEnd &&
+                        std::find(std::begin(kPairs), std::end(kPairs), line.substr(start - 1, 2)) != std::end(kPairs);
+            if (pair) --start;
         }
     }
     return start <= nameEnd ? hashOffset : start;
@@ -421,8 +422,8 @@ void Preprocessor::directive(size_t hashOffset) {
             fail(at(line.size()), "E4000: syntax error, unexpected T_NEWLINE, expecting T_INTEGER");
     } else if (name == "pragma") {
     } else {
-        warn(at(hashOffset),
-             "W4303: Ignoring unknown directive \"" + std::string(line.substr(hashOffset, nameEnd - hashOffset)) + "\".");
+        std::string spelling(line.substr(hashOffset, nameEnd - hashOffset));
+        warn(at(hashOffset), "W4303: Ignoring unknown directive \"" + spelling + "\".");
     }
 }
 
@@ -467,7 +468,8 @@ void Preprocessor::defineMacro(std::string_view line, size_t hashOffset, size_t 
     size_t end = i;
     while (end < line.size() && isIdentChar(line[end])) ++end;
     if (end == i || !isIdentStart(line[i]))
-        fail(at(i), "E4000: syntax error, unexpected " + tokenName(line, i) + ", expecting T_IDENTIFIER or T_IDENTIFIER_PAREN");
+        fail(at(i), "E4000: syntax error, unexpected " + tokenName(line, i) +
+                        ", expecting T_IDENTIFIER or T_IDENTIFIER_PAREN");
     std::string name(line.substr(i, end - i));
     Macro macro;
     i = end;

@@ -264,8 +264,10 @@ TEST(D3D9AsmPreprocessor, HostileMacrosFailWithinBounds) {
     // Deep #if expressions end with an error, not a stack overflow. (A
     // conditional nests in its last operand: in the middle one it needs
     // parentheses.)
-    for (const std::string& deep : {std::string(100000, '!') + "1", std::string(100000, '(') + "1",
-                                    [] { std::string t; for (int i = 0; i < 50000; ++i) t += "1?0:"; return t + "0"; }()}) {
+    std::string lastOperands;
+    for (int i = 0; i < 50000; ++i) lastOperands += "1?0:";
+    for (const std::string& deep :
+         {std::string(100000, '!') + "1", std::string(100000, '(') + "1", lastOperands + "0"}) {
         PreprocessResult result = preprocess("#if " + deep + "\n#endif\n");
         EXPECT_FALSE(result.ok);
         EXPECT_NE(result.messages.find("expression too deep"), std::string::npos);
