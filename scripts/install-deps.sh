@@ -13,6 +13,7 @@ packages=(
   clang libclang-rt-14-dev
   libunwind-dev libdw-dev libelf-dev elfutils lldb
   xdotool xclip
+  python3
 )
 
 missing=()

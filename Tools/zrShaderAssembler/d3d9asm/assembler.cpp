@@ -33,6 +33,9 @@ struct NamedValue {
     std::string_view name;
     uint32_t value;
 };
+constexpr NamedValue kSourceModifierNames[] = {
+    {"_bias", kModBias}, {"_bx2", kModSign}, {"_x2", kModX2}, {"_dz", kModDz}, {"_dw", kModDw}, {"_abs", kModAbs},
+};
 constexpr NamedValue kShiftNames[] = {{"_x2", 1}, {"_x4", 2}, {"_x8", 3}, {"_d8", 13}, {"_d4", 14}, {"_d2", 15}};
 constexpr NamedValue kDestModNames[] = {{"_sat", 1}, {"_pp", 2}, {"_centroid", 4}};
 constexpr NamedValue kComparisonNames[] = {{"_gt", 1}, {"_eq", 2}, {"_ge", 3}, {"_lt", 4}, {"_ne", 5}, {"_le", 6}};
@@ -638,16 +641,13 @@ SourceOperand Assembler::sourceOperand() {
         src.reg.number += index.offset;
     }
     uint32_t modifier = kModNone;
+    // Any other suffix (_sat, _x4, _pp, ...) ends the source: the instruction
+    // is taken in, and checked, before the suffix is found out of place.
     if (token_.kind == TokenKind::Suffix) {
-        std::string_view suffix = token_.text;
-        if (suffix == "_bias") modifier = kModBias;
-        else if (suffix == "_bx2") modifier = kModSign;
-        else if (suffix == "_x2") modifier = kModX2;
-        else if (suffix == "_dz") modifier = kModDz;
-        else if (suffix == "_dw") modifier = kModDw;
-        else if (suffix == "_abs") modifier = kModAbs;
-        else syntaxError();
-        advance();
+        if (auto mod = lookup(kSourceModifierNames, token_.text)) {
+            modifier = *mod;
+            advance();
+        }
     }
     if (isPunct('.')) {
         advance();

@@ -116,6 +116,21 @@ constexpr ErrorCase kErrorCases[] = {
     {"vs_2_0\ndef c0[a0.x], 1, 2, 3, 4\n", kInvalidSource, "Line 2: Error \"syntax error\" from bison\n"},
     {"vs_2_0\nsincos r0, r1\n", kInvalidSource, "Line 4: sincos (vs 2) has an incorrect number of source registers\n"},
     {"ps_1_1\ndcl t0\n", kInvalidSource, "Line 4: Input declaration unsupported in this shader version\n"},
+    // An instruction modifier after a source register ends the sources: the
+    // instruction is checked, with those it has, before the syntax error.
+    {"vs_2_0\nadd r0, r1_sat, c0\n", kInvalidSource,
+     "Line 2: Wrong number of source registers\nLine 2: Error \"syntax error\" from bison\n"},
+    {"ps_2_0\nmul r0, r1 _pp, t0\n", kInvalidSource,
+     "Line 2: Wrong number of source registers\nLine 2: Error \"syntax error\" from bison\n"},
+    {"ps_1_4\nmad r0, r1_x4, r2, r3\n", kInvalidSource,
+     "Line 2: Wrong number of source registers\nLine 2: Error \"syntax error\" from bison\n"},
+    {"vs_3_0\nmad r0, r1, r2_d2, r3\n", kInvalidSource,
+     "Line 2: Wrong number of source registers\nLine 2: Error \"syntax error\" from bison\n"},
+    {"vs_2_0\nadd r0, c[a0.x]_sat, c0\n", kInvalidSource,
+     "Line 2: Wrong number of source registers\nLine 2: Error \"syntax error\" from bison\n"},
+    {"vs_2_0\nadd r0, r1, c0_sat, c1\n", kInvalidSource, "Line 2: Error \"syntax error\" from bison\n"},
+    {"ps_2_0\nmov r0, c99_sat\n", kInvalidSource,
+     "Line 2: Source register c99 not supported in PS 2.0\nLine 2: Error \"syntax error\" from bison\n"},
     // The model's writer refuses the instruction without a message.
     {"ps_1_1\nrcp r0, r1\n", kInvalidSource, ""},
     {"ps_3_0\nmov r0, v[a0.x + 10]\n", kInvalidSource, ""},

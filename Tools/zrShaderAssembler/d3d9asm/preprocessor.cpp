@@ -3,11 +3,17 @@
 #include <cctype>
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "source_lines.h"
 
 namespace d3d9asm {
 namespace {
@@ -57,12 +63,56 @@ bool startsNumber(std::string_view text, size_t pos) {
     return text[pos] == '.' && pos + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[pos + 1]));
 }
 
+// Digits with a dot after them make a number that #if cannot read; other
+// digits are an integer, whatever letters follow it.
+bool startsFraction(std::string_view text, size_t pos) {
+    while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) ++pos;
+    return pos < text.size() && text[pos] == '.';
+}
+
+// How D3DAssemble's preprocessor names the token at pos in a syntax error:
+// punctuation by itself, integers and names by their kind, anything else as
+// text, the end of the line as its line break.
+std::string tokenName(std::string_view text, size_t pos) {
+    if (pos >= text.size()) return "T_NEWLINE";
+    char c = text[pos];
+    if (std::string_view("+-*/%<>=!&|^?:()[]{},").find(c) != std::string_view::npos) return std::string("'") + c + "'";
+    if (std::isdigit(static_cast<unsigned char>(c))) return startsFraction(text, pos) ? "T_TEXT" : "T_INTEGER";
+    if (isIdentStart(c)) return "T_IDENTIFIER";
+    return "T_TEXT";
+}
+
+// Splits "(a, (b, c), d)" starting at the opening parenthesis; returns the
+// position after the closing one, or npos when the line ends first.
+size_t collectArguments(std::string_view text, size_t open, std::vector<std::string>& args) {
+    int depth = 0;
+    std::string current;
+    for (size_t i = open; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '(') {
+            if (depth++ > 0) current += c;
+        } else if (c == ')') {
+            if (--depth == 0) {
+                args.push_back(trim(current));
+                return i + 1;
+            }
+            current += c;
+        } else if (c == ',' && depth == 1) {
+            args.push_back(trim(current));
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    return std::string_view::npos;
+}
+
 class Preprocessor {
 public:
-    explicit Preprocessor(size_t sourceBytes)
-        : budget_(kMinimumExpansionBudget + 16 * sourceBytes) {}
+    explicit Preprocessor(std::string_view source)
+        : lines_(source), budget_(kMinimumExpansionBudget + 16 * source.size()) {}
 
-    PreprocessResult run(std::string_view source);
+    PreprocessResult run();
 
 private:
     struct Conditional {
@@ -72,62 +122,48 @@ private:
         bool sawElse;
     };
 
-    [[noreturn]] void fail(int line, int column, const std::string& text) {
-        throw PreprocessError("<anonymous>:" + std::to_string(line) + ":" + std::to_string(column) + ": " + text + "\n");
+    // Messages name where they arose as "line:column" of the source as
+    // written; at() gives that for an offset of the line being read.
+    std::string at(size_t offset) const;
+    static std::string diagnostic(const std::string& where, const std::string& text) {
+        return "<anonymous>:" + where + ": " + text + "\n";
     }
-    void warn(int line, int column, const std::string& text) {
-        messages_ += "<anonymous>:" + std::to_string(line) + ":" + std::to_string(column) + ": " + text + "\n";
+    // A syntax error in a directive ends preprocessing.
+    [[noreturn]] void fail(const std::string& where, const std::string& text) {
+        throw PreprocessError(diagnostic(where, text));
     }
+    // A failed #include or #error fails the whole, but preprocessing goes on
+    // and reports what follows.
+    void report(const std::string& where, const std::string& text) {
+        messages_ += diagnostic(where, text);
+        failed_ = true;
+    }
+    void warn(const std::string& where, const std::string& text) { messages_ += diagnostic(where, text); }
     bool active() const { return conditionals_.empty() || conditionals_.back().active; }
 
-    void directive(std::string_view line, int lineNumber);
-    void defineMacro(std::string_view rest, size_t restColumn, int lineNumber);
-    std::string expand(std::string_view text, std::set<std::string, std::less<>>& disabled, int depth, int lineNumber);
-    void charge(size_t bytes, int lineNumber);
-    uint32_t evaluate(std::string_view expression, size_t column, int lineNumber);
+    void directive(size_t hashOffset);
+    void defineMacro(std::string_view line, size_t hashOffset, size_t restOffset);
+    void include(size_t hashOffset, size_t restOffset);
+    std::string expand(std::string_view text, std::set<std::string, std::less<>>& disabled, int depth);
+    void charge(size_t bytes);
+    uint32_t evaluate(std::string_view expression, size_t expressionOffset);
 
     int openInvocationDepth(std::string_view line) const;
+    size_t invocationEnd(std::string_view text, size_t pos) const;
 
+    SourceLines lines_;
+    size_t lineIndex_ = 0;  // the line being read, the first of a joined invocation
+    struct DirectiveSpan {
+        size_t hashOffset;
+        size_t nameEnd;
+    };
+    std::optional<DirectiveSpan> directive_;  // the directive being read, if any
     std::map<std::string, Macro, std::less<>> macros_;
     std::vector<Conditional> conditionals_;
     std::string messages_;
+    bool failed_ = false;
     size_t budget_;
 };
-
-// Removes comments and splits into lines. A block comment that runs over
-// several lines swallows their line ends, as D3DAssemble's numbering shows.
-std::vector<std::string> splitAndStripComments(std::string_view source) {
-    std::string spliced;
-    spliced.reserve(source.size());
-    for (size_t i = 0; i < source.size(); ++i) {
-        if (source[i] == '\\' && i + 1 < source.size() && source[i + 1] == '\n') { ++i; continue; }
-        if (source[i] == '\\' && i + 2 < source.size() && source[i + 1] == '\r' && source[i + 2] == '\n') { i += 2; continue; }
-        spliced += source[i];
-    }
-    std::vector<std::string> lines;
-    std::string current;
-    bool inBlock = false;
-    for (size_t i = 0; i < spliced.size(); ++i) {
-        char c = spliced[i];
-        if (c == '\n' && !inBlock) {
-            lines.push_back(std::move(current));
-            current.clear();
-            continue;
-        }
-        if (inBlock) {
-            if (c == '*' && i + 1 < spliced.size() && spliced[i + 1] == '/') { inBlock = false; ++i; current += ' '; }
-            continue;
-        }
-        if (c == '/' && i + 1 < spliced.size() && spliced[i + 1] == '*') { inBlock = true; ++i; continue; }
-        if (c == '/' && i + 1 < spliced.size() && spliced[i + 1] == '/') {
-            while (i + 1 < spliced.size() && spliced[i + 1] != '\n') ++i;
-            continue;
-        }
-        current += c;
-    }
-    lines.push_back(std::move(current));
-    return lines;
-}
 
 // The parenthesis depth after text, starting from depth.
 int parenthesisBalance(std::string_view text, int depth) {
@@ -169,18 +205,35 @@ int Preprocessor::openInvocationDepth(std::string_view line) const {
     return 0;
 }
 
-PreprocessResult Preprocessor::run(std::string_view source) {
+// The end of the macro invocation that starts at pos of text (after the
+// name, or after the arguments of a function-like macro), or npos when none
+// starts there.
+size_t Preprocessor::invocationEnd(std::string_view text, size_t pos) const {
+    if (!isIdentStart(text[pos])) return std::string_view::npos;
+    size_t end = pos;
+    while (end < text.size() && isIdentChar(text[end])) ++end;
+    auto found = macros_.find(text.substr(pos, end - pos));
+    if (found == macros_.end()) return std::string_view::npos;
+    if (!found->second.functionLike) return end;
+    size_t open = end;
+    while (open < text.size() && isBlank(text[open])) ++open;
+    if (open >= text.size() || text[open] != '(') return std::string_view::npos;
+    std::vector<std::string> args;
+    return collectArguments(text, open, args);
+}
+
+PreprocessResult Preprocessor::run() {
     PreprocessResult result;
-    std::vector<std::string> lines = splitAndStripComments(source);
     std::string out;
     try {
-        for (size_t index = 0; index < lines.size(); ++index) {
-            std::string_view line = lines[index];
-            int lineNumber = static_cast<int>(index) + 1;
+        for (size_t index = 0; index < lines_.size(); ++index) {
+            lineIndex_ = index;
+            std::string_view line = lines_.text(index);
             size_t first = 0;
             while (first < line.size() && isBlank(line[first])) ++first;
             if (first < line.size() && line[first] == '#') {
-                directive(line.substr(first + 1), lineNumber);
+                directive(first);
+                directive_.reset();
                 out += '\n';
                 continue;
             }
@@ -197,73 +250,134 @@ PreprocessResult Preprocessor::run(std::string_view source) {
                     // line ends are dropped, as D3DAssemble does.
                     std::string joined(line);
                     int open = openInvocationDepth(joined);
-                    while (open > 0 && index + 1 < lines.size()) {
-                        const std::string& more = lines[++index];
+                    while (open > 0 && index + 1 < lines_.size()) {
+                        const std::string& more = lines_.text(++index);
                         joined += ' ';
                         joined += more;
                         open = parenthesisBalance(more, open);
                     }
                     std::set<std::string, std::less<>> disabled;
-                    out += expand(joined, disabled, 0, lineNumber);
+                    out += expand(joined, disabled, 0);
                 }
             }
             if (!joinNext || !active()) out += '\n';
         }
-        if (!conditionals_.empty()) messages_ += "<anonymous>: W4305: Unterminated #if block.\n";
-        result.ok = true;
-        result.text = std::move(out);
     } catch (const PreprocessError& error) {
         messages_ += error.what();
+        failed_ = true;
     }
+    // Said even when a syntax error ended the reading.
+    if (!conditionals_.empty()) messages_ += "<anonymous>: W4305: Unterminated #if block.\n";
+    result.ok = !failed_;
+    if (result.ok) result.text = std::move(out);
     result.messages = std::move(messages_);
     return result;
 }
 
-void Preprocessor::charge(size_t bytes, int lineNumber) {
-    if (bytes > budget_) fail(lineNumber, 1, "E4000: macro expansion too large");
+// Where the last token of a directive's line starts: a run of blanks, a
+// run of name or number characters, or an operator; the name of the
+// directive starts at its '#'.
+size_t lastTokenStart(std::string_view line, size_t hashOffset, size_t nameEnd) {
+    size_t start = line.size();
+    auto runBack = [&](auto inRun) {
+        while (start > nameEnd && inRun(line[start - 1])) --start;
+    };
+    if (start > nameEnd) {
+        char last = line[start - 1];
+        if (isBlank(last)) {
+            runBack(isBlank);
+        } else if (isIdentChar(last)) {
+            runBack(isIdentChar);
+        } else {
+            --start;
+            static constexpr std::string_view kPairs[] = {"&&", "||", "<<", ">>", "<=", ">=", "==", "!="};
+            bool pair = start > nameEnd &&
+                        std::find(std::begin(kPairs), std::end(kPairs), line.substr(start - 1, 2)) != std::end(kPairs);
+            if (pair) --start;
+        }
+    }
+    return start <= nameEnd ? hashOffset : start;
+}
+
+std::string Preprocessor::at(size_t offset) const {
+    std::string_view line = lines_.text(lineIndex_);
+    // A directive on a last line without a line break ends where
+    // D3DAssemble's scanner last started a token.
+    if (offset >= line.size() && directive_ && lineIndex_ + 1 == lines_.size())
+        offset = lastTokenStart(line, directive_->hashOffset, directive_->nameEnd);
+    return lines_.position(lineIndex_, offset);
+}
+
+void Preprocessor::charge(size_t bytes) {
+    if (bytes > budget_) fail(at(0), "E4000: macro expansion too large");
     budget_ -= bytes;
 }
 
-void Preprocessor::directive(std::string_view text, int lineNumber) {
-    size_t pos = 0;
-    while (pos < text.size() && isBlank(text[pos])) ++pos;
-    size_t nameEnd = pos;
-    while (nameEnd < text.size() && isIdentChar(text[nameEnd])) ++nameEnd;
-    std::string name(text.substr(pos, nameEnd - pos));
-    std::string_view rest = text.substr(nameEnd);
-    // Columns are 1-based and count the '#' that was cut off.
-    size_t restColumn = nameEnd + 2;
-    size_t endColumn = text.size() + 2;
+// A directive: the line being read holds '#' at hashOffset. Offsets are
+// those of the whole line, so that messages name columns as written.
+void Preprocessor::directive(size_t hashOffset) {
+    std::string_view line = lines_.text(lineIndex_);
+    size_t nameStart = hashOffset + 1;
+    while (nameStart < line.size() && isBlank(line[nameStart])) ++nameStart;
+    size_t nameEnd = nameStart;
+    if (nameEnd < line.size() && isIdentStart(line[nameEnd]))
+        while (nameEnd < line.size() && isIdentChar(line[nameEnd])) ++nameEnd;
+    std::string name(line.substr(nameStart, nameEnd - nameStart));
+    std::string_view rest = line.substr(nameEnd);
+    directive_ = DirectiveSpan{hashOffset, nameEnd};
 
-    auto identifierOrFail = [&]() {
-        size_t i = 0;
-        while (i < rest.size() && isBlank(rest[i])) ++i;
+    // Nothing but blanks may follow from i; where macros are expanded, also
+    // macros that expand to nothing. A token an expansion gives is reported
+    // where its invocation ends.
+    auto nothingFrom = [&](size_t i, bool expanded) {
+        for (;;) {
+            while (i < line.size() && isBlank(line[i])) ++i;
+            if (i == line.size()) return;
+            size_t end = expanded ? invocationEnd(line, i) : std::string_view::npos;
+            if (end == std::string_view::npos) break;
+            std::set<std::string, std::less<>> disabled;
+            std::string text = expand(line.substr(i, end - i), disabled, 0);
+            size_t first = 0;
+            while (first < text.size() && isBlank(text[first])) ++first;
+            if (first < text.size())
+                fail(at(end), "E4000: syntax error, unexpected " + tokenName(text, first) + ", expecting T_NEWLINE");
+            i = end;
+        }
+        fail(at(i), "E4000: syntax error, unexpected " + tokenName(line, i) + ", expecting T_NEWLINE");
+    };
+    // The one name a directive takes, and nothing after it.
+    auto identifierAlone = [&]() {
+        size_t i = nameEnd;
+        while (i < line.size() && isBlank(line[i])) ++i;
         size_t end = i;
-        while (end < rest.size() && isIdentChar(rest[end])) ++end;
-        if (end == i || !isIdentStart(rest[i]))
-            fail(lineNumber, static_cast<int>(end == rest.size() ? endColumn : restColumn + i),
-                 "E4000: syntax error, unexpected T_NEWLINE, expecting T_IDENTIFIER");
-        return std::string(rest.substr(i, end - i));
+        while (end < line.size() && isIdentChar(line[end])) ++end;
+        if (end == i || !isIdentStart(line[i]))
+            fail(at(i), "E4000: syntax error, unexpected " + tokenName(line, i) + ", expecting T_IDENTIFIER");
+        nothingFrom(end, false);
+        return std::string(line.substr(i, end - i));
     };
 
+    // Conditionals are read, and their expressions evaluated (with their
+    // warnings), wherever they stand: in a group left out, after the branch
+    // taken, without an #if before them.
     if (name == "if" || name == "ifdef" || name == "ifndef") {
+        bool condition = name == "if" ? evaluate(rest, nameEnd) != 0
+                                      : (macros_.count(identifierAlone()) != 0) == (name == "ifdef");
         bool parent = active();
-        bool condition = false;
-        if (parent) {
-            if (name == "if") condition = evaluate(rest, restColumn, lineNumber) != 0;
-            else condition = (macros_.count(identifierOrFail()) != 0) == (name == "ifdef");
-        }
         conditionals_.push_back({parent, condition, parent && condition, false});
         return;
     }
     if (name == "elif" || name == "else") {
+        bool condition = false;
+        if (name == "elif") condition = evaluate(rest, nameEnd) != 0;
+        else nothingFrom(nameEnd, true);
         if (conditionals_.empty()) {
-            warn(lineNumber, 1, "W4301: Ignoring #" + name + " without prior #if.");
+            warn(at(hashOffset), "W4301: Ignoring #" + name + " without prior #if.");
             return;
         }
         Conditional& group = conditionals_.back();
         if (group.sawElse) {
-            warn(lineNumber, 1, "W4301: Ignoring #" + name + " after #else.");
+            warn(at(hashOffset), "W4301: Ignoring #" + name + " after #else.");
             return;
         }
         if (name == "else") {
@@ -271,107 +385,118 @@ void Preprocessor::directive(std::string_view text, int lineNumber) {
             group.active = group.parentActive && !group.taken;
             group.taken = true;
         } else {
-            bool condition = group.parentActive && !group.taken && evaluate(rest, restColumn, lineNumber) != 0;
-            group.active = condition;
-            group.taken = group.taken || condition;
+            group.active = group.parentActive && !group.taken && condition;
+            group.taken = group.taken || group.active;
         }
         return;
     }
     if (name == "endif") {
-        if (conditionals_.empty()) warn(lineNumber, 1, "W4301: Ignoring #endif without prior #if.");
+        nothingFrom(nameEnd, true);
+        if (conditionals_.empty()) warn(at(hashOffset), "W4301: Ignoring #endif without prior #if.");
         else conditionals_.pop_back();
         return;
     }
-    if (!active()) return;
-    if (name.empty() && trim(rest).empty()) return;
+    // A line of '#' alone, or with no name after it, is passed over unsaid.
+    if (!active() || name.empty()) return;
     if (name == "define") {
-        defineMacro(rest, restColumn, lineNumber);
+        defineMacro(line, hashOffset, nameEnd);
     } else if (name == "undef") {
-        macros_.erase(identifierOrFail());
+        macros_.erase(identifierAlone());
     } else if (name == "include") {
-        std::string target = trim(rest);
-        if (target.empty())
-            fail(lineNumber, static_cast<int>(endColumn), "E4000: syntax error, unexpected T_NEWLINE");
-        if (target.front() == '<') fail(lineNumber, 1, "E4002: Failed to open " + target + ".");
-        fail(lineNumber, 1, "E4002: Failed to open " + target + ".");
+        include(hashOffset, nameEnd);
     } else if (name == "error") {
-        if (rest.empty() || trim(rest).empty()) fail(lineNumber, 1, "E4001: Error directive.");
-        fail(lineNumber, 1, "E4001: Error directive: " + std::string(rest));
+        // The text goes out as written, comments, splices and the '\r' of a
+        // "\r\n" included; a line break right after the name is no text.
+        std::string_view text = lines_.writtenRest(lineIndex_, nameEnd);
+        report(at(hashOffset), text.empty() || text == "\r" ? "E4001: Error directive."
+                                                          : "E4001: Error directive: " + std::string(text));
     } else if (name == "line") {
-        std::string argument = trim(rest);
-        if (argument.empty() || !std::isdigit(static_cast<unsigned char>(argument[0])))
-            fail(lineNumber, static_cast<int>(argument.empty() ? endColumn : restColumn),
-                 "E4000: syntax error, unexpected T_NEWLINE, expecting T_INTEGER");
-        // The assembler counts lines of its own input; #line changes nothing it reports.
+        // Text before the number is passed over, as on an #include line,
+        // but not a quoted name. The assembler counts lines of its own
+        // input; #line changes nothing it reports.
+        size_t number = line.find_first_of("0123456789", nameEnd);
+        size_t quote = line.find('"', nameEnd);
+        if (quote < number && line.find('"', quote + 1) != std::string_view::npos)
+            fail(at(quote), "E4000: syntax error, unexpected T_STRING, expecting T_INTEGER");
+        if (number == std::string_view::npos)
+            fail(at(line.size()), "E4000: syntax error, unexpected T_NEWLINE, expecting T_INTEGER");
     } else if (name == "pragma") {
     } else {
-        warn(lineNumber, 1, "W4303: Ignoring unknown directive \"#" + name + "\".");
+        std::string spelling(line.substr(hashOffset, nameEnd - hashOffset));
+        warn(at(hashOffset), "W4303: Ignoring unknown directive \"" + spelling + "\".");
     }
 }
 
-void Preprocessor::defineMacro(std::string_view rest, size_t restColumn, int lineNumber) {
-    size_t i = 0;
-    while (i < rest.size() && isBlank(rest[i])) ++i;
+// Without an include handler every #include fails, once its line has been
+// read as D3DAssemble reads it: the first "..." or <...> written on it is
+// the file name (before comments are looked for), whatever is around it is
+// passed over, and a second one is out of place.
+void Preprocessor::include(size_t hashOffset, size_t restOffset) {
+    std::string_view written = lines_.writtenRest(lineIndex_, restOffset);
+    // Once an opening mark finds no closing one, no later mark of its kind
+    // can, which keeps a line of unclosed marks from costing more than a pass.
+    bool unclosed[2] = {false, false};
+    auto nameFrom = [&](size_t from) -> std::pair<size_t, size_t> {
+        for (size_t i = from; i < written.size(); ++i) {
+            int kind = written[i] == '"' ? 0 : written[i] == '<' ? 1 : -1;
+            if (kind < 0 || unclosed[kind]) continue;
+            size_t close = written.find(kind == 0 ? '"' : '>', i + 1);
+            if (close != std::string_view::npos) return {i, close + 1};
+            unclosed[kind] = true;
+        }
+        return {std::string_view::npos, std::string_view::npos};
+    };
+    auto [begin, end] = nameFrom(0);
+    if (begin == std::string_view::npos) {
+        // Here every character is a token of its own, for a last line
+        // without a line break.
+        std::string where = lineIndex_ + 1 < lines_.size()
+                                ? lines_.positionIn(written, written.size() - (written.ends_with('\r') ? 1 : 0))
+                            : written.empty() ? at(hashOffset)
+                                              : lines_.positionIn(written, written.size() - 1);
+        fail(where, "E4000: syntax error, unexpected T_NEWLINE, expecting T_STRING");
+    }
+    size_t second = nameFrom(end).first;
+    if (second != std::string_view::npos)
+        fail(lines_.positionIn(written, second), "E4000: syntax error, unexpected T_STRING, expecting T_NEWLINE");
+    report(at(hashOffset), "E4002: Failed to open " + std::string(written.substr(begin, end - begin)) + ".");
+}
+
+void Preprocessor::defineMacro(std::string_view line, size_t hashOffset, size_t restOffset) {
+    size_t i = restOffset;
+    while (i < line.size() && isBlank(line[i])) ++i;
     size_t end = i;
-    while (end < rest.size() && isIdentChar(rest[end])) ++end;
-    if (end == i || !isIdentStart(rest[i]))
-        fail(lineNumber, static_cast<int>(restColumn + i),
-             "E4000: syntax error, unexpected T_NEWLINE, expecting T_IDENTIFIER or T_IDENTIFIER_PAREN");
-    std::string name(rest.substr(i, end - i));
+    while (end < line.size() && isIdentChar(line[end])) ++end;
+    if (end == i || !isIdentStart(line[i]))
+        fail(at(i), "E4000: syntax error, unexpected " + tokenName(line, i) +
+                        ", expecting T_IDENTIFIER or T_IDENTIFIER_PAREN");
+    std::string name(line.substr(i, end - i));
     Macro macro;
     i = end;
-    if (i < rest.size() && rest[i] == '(') {
+    if (i < line.size() && line[i] == '(') {
         macro.functionLike = true;
         ++i;
         for (;;) {
-            while (i < rest.size() && isBlank(rest[i])) ++i;
+            while (i < line.size() && isBlank(line[i])) ++i;
             size_t paramEnd = i;
-            while (paramEnd < rest.size() && isIdentChar(rest[paramEnd])) ++paramEnd;
-            if (paramEnd == i) {
-                std::string found = i < rest.size() ? "'" + std::string(1, rest[i]) + "'" : "T_NEWLINE";
-                fail(lineNumber, static_cast<int>(restColumn + i),
-                     "E4000: syntax error, unexpected " + found + ", expecting T_IDENTIFIER");
-            }
-            macro.params.emplace_back(rest.substr(i, paramEnd - i));
+            while (paramEnd < line.size() && isIdentChar(line[paramEnd])) ++paramEnd;
+            if (paramEnd == i || !isIdentStart(line[i]))
+                fail(at(i), "E4000: syntax error, unexpected " + tokenName(line, i) + ", expecting T_IDENTIFIER");
+            macro.params.emplace_back(line.substr(i, paramEnd - i));
             i = paramEnd;
-            while (i < rest.size() && isBlank(rest[i])) ++i;
-            if (i < rest.size() && rest[i] == ',') { ++i; continue; }
-            if (i < rest.size() && rest[i] == ')') { ++i; break; }
-            fail(lineNumber, static_cast<int>(restColumn + i), "E4000: syntax error, unexpected T_NEWLINE");
+            while (i < line.size() && isBlank(line[i])) ++i;
+            if (i < line.size() && line[i] == ',') { ++i; continue; }
+            if (i < line.size() && line[i] == ')') { ++i; break; }
+            fail(at(i), "E4000: syntax error, unexpected " + tokenName(line, i) + ", expecting ',' or ')'");
         }
     }
-    macro.body = trim(rest.substr(i));
-    if (macros_.count(name)) warn(lineNumber, 1, "W4300: Redefinition of " + name + ".");
+    macro.body = trim(line.substr(i));
+    if (macros_.count(name)) warn(at(hashOffset), "W4300: Redefinition of " + name + ".");
     macros_[name] = std::move(macro);
 }
 
-// Splits "(a, (b, c), d)" starting at the opening parenthesis; returns the
-// position after the closing one, or npos when the line ends first.
-size_t collectArguments(std::string_view text, size_t open, std::vector<std::string>& args) {
-    int depth = 0;
-    std::string current;
-    for (size_t i = open; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '(') {
-            if (depth++ > 0) current += c;
-        } else if (c == ')') {
-            if (--depth == 0) {
-                args.push_back(trim(current));
-                return i + 1;
-            }
-            current += c;
-        } else if (c == ',' && depth == 1) {
-            args.push_back(trim(current));
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    return std::string_view::npos;
-}
-
-std::string Preprocessor::expand(std::string_view text, std::set<std::string, std::less<>>& disabled, int depth, int lineNumber) {
-    if (depth > kMaximumExpansionDepth) fail(lineNumber, 1, "E4000: macro expansion too deep");
+std::string Preprocessor::expand(std::string_view text, std::set<std::string, std::less<>>& disabled, int depth) {
+    if (depth > kMaximumExpansionDepth) fail(at(0), "E4000: macro expansion too deep");
     std::string out;
     size_t i = 0;
     while (i < text.size()) {
@@ -409,7 +534,7 @@ std::string Preprocessor::expand(std::string_view text, std::set<std::string, st
             std::vector<std::string> args;
             next = collectArguments(text, open, args);
             if (next == std::string_view::npos) {
-                warn(lineNumber, static_cast<int>(i + 1), "W4304: Unterminated macro invocation.");
+                warn(at(i), "W4304: Unterminated macro invocation.");
                 out += name;
                 i = end;
                 continue;
@@ -417,7 +542,7 @@ std::string Preprocessor::expand(std::string_view text, std::set<std::string, st
             if (args.size() == 1 && args[0].empty() && macro.params.empty()) args.clear();
             if (args.size() != macro.params.size()) {
                 // The name stays, the arguments are dropped.
-                warn(lineNumber, static_cast<int>(next), "W4302: Wrong number of arguments to macro \"" + name +
+                warn(at(next - 1), "W4302: Wrong number of arguments to macro \"" + name +
                      "\": expected " + std::to_string(macro.params.size()) + ", got " + std::to_string(args.size()) + ".");
                 out += name;
                 i = next;
@@ -469,7 +594,7 @@ std::string Preprocessor::expand(std::string_view text, std::set<std::string, st
                     bool pasted = after + 1 < body.size() && body[after] == '#' && body[after + 1] == '#';
                     if (p < macro.params.size()) {
                         if (pasted) replaced += args[p];
-                        else replaced += expand(args[p], disabled, depth + 1, lineNumber);
+                        else replaced += expand(args[p], disabled, depth + 1);
                     } else {
                         replaced += word;
                     }
@@ -481,13 +606,13 @@ std::string Preprocessor::expand(std::string_view text, std::set<std::string, st
         } else {
             replaced = macro.body;
         }
-        charge(replaced.size(), lineNumber);
+        charge(replaced.size());
         disabled.insert(name);
-        out += expand(replaced, disabled, depth + 1, lineNumber);
+        out += expand(replaced, disabled, depth + 1);
         disabled.erase(name);
         i = next;
     }
-    charge(out.size(), lineNumber);
+    charge(out.size());
     return out;
 }
 
@@ -496,34 +621,28 @@ std::string Preprocessor::expand(std::string_view text, std::set<std::string, st
 // 0xffffffff, no ~ operator and no character constants.
 class ExpressionParser {
 public:
-    ExpressionParser(std::string_view text, size_t column, int line, std::string& messages)
-        : text_(text), column_(column), line_(line), messages_(messages) {}
+    // where names the position of an offset of text as "line:column".
+    ExpressionParser(std::string_view text, std::function<std::string(size_t)> where, std::string& messages)
+        : text_(text), where_(std::move(where)), messages_(messages) {}
 
     uint32_t parse() {
         skip();
         if (pos_ >= text_.size()) unexpected();
         uint32_t value = conditional();
         skip();
-        if (pos_ < text_.size()) {
-            if (std::isdigit(static_cast<unsigned char>(text_[pos_])))
-                throw error("E4000: syntax error, unexpected T_INTEGER, expecting T_NEWLINE or '?'");
-            unexpected();
-        }
+        if (pos_ < text_.size()) unexpectedAfterOperand("T_NEWLINE or '?'");
         return value;
     }
 
 private:
     PreprocessError error(const std::string& text) const {
-        return PreprocessError("<anonymous>:" + std::to_string(line_) + ":" + std::to_string(column_ + pos_) +
-                               ": " + text + "\n");
+        return PreprocessError("<anonymous>:" + where_(pos_) + ": " + text + "\n");
     }
-    [[noreturn]] void unexpected() const {
-        if (pos_ >= text_.size()) throw error("E4000: syntax error, unexpected T_NEWLINE");
-        // Operators and parentheses are named by themselves, anything else is text.
-        char c = text_[pos_];
-        if (std::string_view("+-*/%<>=!&|^?:()").find(c) != std::string_view::npos)
-            throw error("E4000: syntax error, unexpected '" + std::string(1, c) + "'");
-        throw error("E4000: syntax error, unexpected T_TEXT");
+    // Where an operand is wanted, many tokens could follow, and D3DAssemble
+    // names none of them; after a complete operand it names the few it wants.
+    [[noreturn]] void unexpected() const { throw error("E4000: syntax error, unexpected " + tokenName(text_, pos_)); }
+    [[noreturn]] void unexpectedAfterOperand(const std::string& expected) const {
+        throw error("E4000: syntax error, unexpected " + tokenName(text_, pos_) + ", expecting " + expected);
     }
     void skip() {
         while (pos_ < text_.size() && isBlank(text_[pos_])) ++pos_;
@@ -554,8 +673,9 @@ private:
         DepthGuard guard(*this);
         uint32_t condition = logicalOr();
         if (!accept("?")) return condition;
-        uint32_t a = conditional();
-        if (!accept(":")) unexpected();
+        // The middle operand is no conditional of its own without parentheses.
+        uint32_t a = logicalOr();
+        if (!accept(":")) unexpectedAfterOperand("|| or ':'");
         uint32_t b = conditional();
         return condition ? a : b;
     }
@@ -627,13 +747,12 @@ private:
             else if (accept("%")) op = '%';
             else return v;
             skip();
-            size_t divisorColumn = column_ + pos_;
+            size_t divisorPos = pos_;
             uint32_t r = unary();
             if (op == '*') {
                 v = v * r;
             } else if (r == 0) {
-                messages_ += "<anonymous>:" + std::to_string(line_) + ":" + std::to_string(divisorColumn) +
-                             ": W4306: Division by zero.\n";
+                messages_ += "<anonymous>:" + where_(divisorPos) + ": W4306: Division by zero.\n";
                 v = 0;
             } else {
                 v = op == '/' ? v / r : v % r;
@@ -655,17 +774,17 @@ private:
             ++pos_;
             uint32_t v = conditional();
             skip();
-            if (pos_ >= text_.size() || text_[pos_] != ')') {
-                if (pos_ >= text_.size()) throw error("E4000: syntax error, unexpected T_NEWLINE, expecting ')' or '?'");
-                unexpected();
-            }
+            if (pos_ >= text_.size() || text_[pos_] != ')') unexpectedAfterOperand("')' or '?'");
             ++pos_;
             return v;
         }
         if (std::isdigit(static_cast<unsigned char>(c))) {
+            if (startsFraction(text_, pos_)) unexpected();
             uint64_t value = 0;  // saturates at 0xffffffff, as strtoul does
             int base = 10;
-            if (c == '0' && pos_ + 1 < text_.size() && (text_[pos_ + 1] == 'x' || text_[pos_ + 1] == 'X')) {
+            // "0x" without a hexadecimal digit is 0 followed by a name.
+            if (c == '0' && pos_ + 2 < text_.size() && (text_[pos_ + 1] == 'x' || text_[pos_ + 1] == 'X') &&
+                std::isxdigit(static_cast<unsigned char>(text_[pos_ + 2]))) {
                 base = 16;
                 pos_ += 2;
             } else if (c == '0') {
@@ -691,14 +810,14 @@ private:
     }
 
     std::string_view text_;
-    size_t column_;
-    int line_;
+    std::function<std::string(size_t)> where_;
     std::string& messages_;
     size_t pos_ = 0;
     int depth_ = 0;
 };
 
-uint32_t Preprocessor::evaluate(std::string_view expression, size_t column, int lineNumber) {
+// The expression starts at expressionOffset of the line being read.
+uint32_t Preprocessor::evaluate(std::string_view expression, size_t expressionOffset) {
     // defined X and defined(X) are decided before macros are expanded.
     std::string resolved;
     size_t i = 0;
@@ -716,13 +835,13 @@ uint32_t Preprocessor::evaluate(std::string_view expression, size_t column, int 
                 size_t nameEnd = p;
                 while (nameEnd < expression.size() && isIdentChar(expression[nameEnd])) ++nameEnd;
                 if (nameEnd == p)
-                    fail(lineNumber, static_cast<int>(column + p), "E4000: syntax error, unexpected T_NEWLINE, expecting T_IDENTIFIER");
+                    fail(at(expressionOffset + p), "E4000: syntax error, unexpected T_NEWLINE, expecting T_IDENTIFIER");
                 bool isDefined = macros_.count(std::string(expression.substr(p, nameEnd - p))) != 0;
                 p = nameEnd;
                 if (paren) {
                     while (p < expression.size() && isBlank(expression[p])) ++p;
                     if (p >= expression.size() || expression[p] != ')')
-                        fail(lineNumber, static_cast<int>(column + p), "E4000: syntax error, unexpected T_NEWLINE, expecting ')'");
+                        fail(at(expressionOffset + p), "E4000: syntax error, unexpected T_NEWLINE, expecting ')'");
                     ++p;
                 }
                 resolved += isDefined ? " 1 " : " 0 ";
@@ -736,17 +855,17 @@ uint32_t Preprocessor::evaluate(std::string_view expression, size_t column, int 
         resolved += expression[i++];
     }
     std::set<std::string, std::less<>> disabled;
-    std::string expanded = expand(resolved, disabled, 0, lineNumber);
+    std::string expanded = expand(resolved, disabled, 0);
     // Columns are reported against the original text when nothing was expanded.
-    ExpressionParser parser(expanded, column, lineNumber, messages_);
+    ExpressionParser parser(expanded, [&](size_t offset) { return at(expressionOffset + offset); }, messages_);
     return parser.parse();
 }
 
 }  // namespace
 
 PreprocessResult preprocess(std::string_view source) {
-    Preprocessor preprocessor(source.size());
-    return preprocessor.run(source);
+    Preprocessor preprocessor(source);
+    return preprocessor.run();
 }
 
 }  // namespace d3d9asm

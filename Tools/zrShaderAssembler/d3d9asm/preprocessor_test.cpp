@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 namespace d3d9asm {
@@ -76,14 +77,178 @@ constexpr MessageCase kMessageCases[] = {
     {"vs_1_1\n#if 1/0\n#endif\n", true, "<anonymous>:2:7: W4306: Division by zero.\n"},
 };
 
-TEST(D3D9AsmPreprocessor, ReportsFailuresAndWarningsInD3DAssemblesWords) {
-    for (const auto& c : kMessageCases) {
+void expectMessages(std::span<const MessageCase> cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
         PreprocessResult result = preprocess(c.source);
         EXPECT_EQ(result.ok, c.ok);
         EXPECT_EQ(result.messages, c.messages);
     }
 }
+
+TEST(D3D9AsmPreprocessor, ReportsFailuresAndWarningsInD3DAssemblesWords) { expectMessages(kMessageCases); }
+
+// A failed #include or #error fails the whole but the reading goes on, with
+// the messages of what follows; a syntax error in a directive ends it (an
+// open #if is still reported).
+const MessageCase kGoingOnCases[] = {
+    {"vs_1_1\n#include \"one.h\"\n#include \"two.h\"\n", false,
+     "<anonymous>:2:1: E4002: Failed to open \"one.h\".\n"
+     "<anonymous>:3:1: E4002: Failed to open \"two.h\".\n"},
+    {"vs_1_1\n#error one\n#error two\n", false,
+     "<anonymous>:2:1: E4001: Error directive:  one\n"
+     "<anonymous>:3:1: E4001: Error directive:  two\n"},
+    {"vs_1_1\n#include \"one.h\"\n#error two\n#foo\n#define X 1\n#define X 2\n", false,
+     "<anonymous>:2:1: E4002: Failed to open \"one.h\".\n"
+     "<anonymous>:3:1: E4001: Error directive:  two\n"
+     "<anonymous>:4:1: W4303: Ignoring unknown directive \"#foo\".\n"
+     "<anonymous>:6:1: W4300: Redefinition of X.\n"},
+    {"vs_1_1\n#include \"one.h\"\n#if\n#include \"two.h\"\n", false,
+     "<anonymous>:2:1: E4002: Failed to open \"one.h\".\n"
+     "<anonymous>:3:4: E4000: syntax error, unexpected T_NEWLINE\n"},
+    {"vs_1_1\n#error one\n#define F(a b)\n#error two\n", false,
+     "<anonymous>:2:1: E4001: Error directive:  one\n"
+     "<anonymous>:3:13: E4000: syntax error, unexpected T_IDENTIFIER, expecting ',' or ')'\n"},
+    {"vs_1_1\n#if 0\n#elif\n#error two\n#endif\n", false,
+     "<anonymous>:3:6: E4000: syntax error, unexpected T_NEWLINE\n"
+     "<anonymous>: W4305: Unterminated #if block.\n"},
+    {"vs_1_1\n#include \"one.h\"\n#ifdef X\n", false,
+     "<anonymous>:2:1: E4002: Failed to open \"one.h\".\n"
+     "<anonymous>: W4305: Unterminated #if block.\n"},
+};
+
+TEST(D3D9AsmPreprocessor, GoesOnAfterAFailedIncludeOrErrorAndStopsAtASyntaxError) { expectMessages(kGoingOnCases); }
+
+// The file name is the first "..." or <...> on the line, taken before
+// comments, without escapes; what surrounds it is passed over.
+const MessageCase kIncludeCases[] = {
+    {"vs_1_1\n#include\n", false, "<anonymous>:2:9: E4000: syntax error, unexpected T_NEWLINE, expecting T_STRING\n"},
+    {"vs_1_1\n#include foo\n", false,
+     "<anonymous>:2:13: E4000: syntax error, unexpected T_NEWLINE, expecting T_STRING\n"},
+    {"vs_1_1\n#include 5\n", false,
+     "<anonymous>:2:11: E4000: syntax error, unexpected T_NEWLINE, expecting T_STRING\n"},
+    {"vs_1_1\n#define H \"a.h\"\n#include H\n", false,
+     "<anonymous>:3:11: E4000: syntax error, unexpected T_NEWLINE, expecting T_STRING\n"},
+    {"vs_1_1\n#include \"a.h\" junk\n", false, "<anonymous>:2:1: E4002: Failed to open \"a.h\".\n"},
+    {"vs_1_1\n#include <a.h> junk\n", false, "<anonymous>:2:1: E4002: Failed to open <a.h>.\n"},
+    {"vs_1_1\n#include foo \"a.h\"\n", false, "<anonymous>:2:1: E4002: Failed to open \"a.h\".\n"},
+    {"vs_1_1\n#include \"a.h\" \"b.h\"\n", false,
+     "<anonymous>:2:16: E4000: syntax error, unexpected T_STRING, expecting T_NEWLINE\n"},
+    {"vs_1_1\n#include \"a\\\"b.h\"\n", false, "<anonymous>:2:1: E4002: Failed to open \"a\\\".\n"},
+    {"vs_1_1\n#include \"abc <d.h>\n", false, "<anonymous>:2:1: E4002: Failed to open <d.h>.\n"},
+    {"vs_1_1\n#include \"a//b.h\"\n", false, "<anonymous>:2:1: E4002: Failed to open \"a//b.h\".\n"},
+    {"vs_1_1\n#include /* \"x\" */ \"a.h\"\n", false,
+     "<anonymous>:2:20: E4000: syntax error, unexpected T_STRING, expecting T_NEWLINE\n"},
+    {"vs_1_1\n#include foo // comment\n", false,
+     "<anonymous>:2:24: E4000: syntax error, unexpected T_NEWLINE, expecting T_STRING\n"},
+};
+
+TEST(D3D9AsmPreprocessor, ReadsAnIncludeLineAsD3DAssembleDoes) { expectMessages(kIncludeCases); }
+
+// Lines and columns are those of the source as written: indented
+// directives, comments and splices before them. #error repeats its text as
+// written.
+const MessageCase kPositionCases[] = {
+    {"vs_1_1\n  #include \"a.h\"\n", false, "<anonymous>:2:3: E4002: Failed to open \"a.h\".\n"},
+    {"vs_1_1\n/* c */ #include \"a.h\"\n", false, "<anonymous>:2:9: E4002: Failed to open \"a.h\".\n"},
+    {"vs_1_1\n\t\t#include\n", false,
+     "<anonymous>:2:11: E4000: syntax error, unexpected T_NEWLINE, expecting T_STRING\n"},
+    {"vs_1_1\n#define X \\\n  1\n#error x\n", false, "<anonymous>:4:1: E4001: Error directive:  x\n"},
+    {"vs_1_1\n/* a\n\nb */\n#error x\n", false, "<anonymous>:5:1: E4001: Error directive:  x\n"},
+    {"vs_1_1\n#if 1 /* c */ +\n#endif\n", false, "<anonymous>:2:16: E4000: syntax error, unexpected T_NEWLINE\n"},
+    {"vs_1_1\n#include foo \\\nbar\n", false,
+     "<anonymous>:3:4: E4000: syntax error, unexpected T_NEWLINE, expecting T_STRING\n"},
+    {"vs_1_1\n#error one /* c */ two // d\n", false,
+     "<anonymous>:2:1: E4001: Error directive:  one /* c */ two // d\n"},
+    {"vs_1_1\n#error one \\\ntwo\n", false, "<anonymous>:2:1: E4001: Error directive:  one \\\ntwo\n"},
+    {"vs_1_1\n#error   \n", false, "<anonymous>:2:1: E4001: Error directive:    \n"},
+    {"vs_1_1\n  #  foo\n", true, "<anonymous>:2:3: W4303: Ignoring unknown directive \"#  foo\".\n"},
+    {"vs_1_1\n  #else\n", true, "<anonymous>:2:3: W4301: Ignoring #else without prior #if.\n"},
+    {"vs_1_1\n# 123\n", true, ""},
+};
+
+TEST(D3D9AsmPreprocessor, NamesLinesAndColumnsAsWritten) { expectMessages(kPositionCases); }
+
+// On a last line without a line break, the line's end is where its last
+// token starts (the '#' when the directive's name is all there is).
+const MessageCase kLastLineCases[] = {
+    {"vs_1_1\n#include foo   ", false,
+     "<anonymous>:2:15: E4000: syntax error, unexpected T_NEWLINE, expecting T_STRING\n"},
+    {"vs_1_1\n#include   ", false,
+     "<anonymous>:2:11: E4000: syntax error, unexpected T_NEWLINE, expecting T_STRING\n"},
+    {"vs_1_1\n#if", false, "<anonymous>:2:1: E4000: syntax error, unexpected T_NEWLINE\n"},
+    {"vs_1_1\n#if 1 +", false, "<anonymous>:2:7: E4000: syntax error, unexpected T_NEWLINE\n"},
+    {"vs_1_1\n#if 1 +  ", false, "<anonymous>:2:8: E4000: syntax error, unexpected T_NEWLINE\n"},
+    {"vs_1_1\n#define", false,
+     "<anonymous>:2:1: E4000: syntax error, unexpected T_NEWLINE, expecting T_IDENTIFIER or T_IDENTIFIER_PAREN\n"},
+    {"vs_1_1\n#define F(a", false,
+     "<anonymous>:2:11: E4000: syntax error, unexpected T_NEWLINE, expecting ',' or ')'\n"},
+    {"vs_1_1\n#ifdef", false, "<anonymous>:2:1: E4000: syntax error, unexpected T_NEWLINE, expecting T_IDENTIFIER\n"},
+    {"vs_1_1\n#line", false, "<anonymous>:2:1: E4000: syntax error, unexpected T_NEWLINE, expecting T_INTEGER\n"},
+    {"vs_1_1\n#if (1", false, "<anonymous>:2:6: E4000: syntax error, unexpected T_NEWLINE, expecting ')' or '?'\n"},
+    {"vs_1_1\n#if defined(", false,
+     "<anonymous>:2:12: E4000: syntax error, unexpected T_NEWLINE, expecting T_IDENTIFIER\n"},
+    {"vs_1_1\n#include \"a.h\" \"b", false, "<anonymous>:2:1: E4002: Failed to open \"a.h\".\n"},
+};
+
+TEST(D3D9AsmPreprocessor, NamesTheEndOfALastLineWithoutLineBreakByItsLastToken) { expectMessages(kLastLineCases); }
+
+// Conditionals are read wherever they stand, their expressions evaluated
+// with their warnings; nothing may follow the name of #ifdef or #undef, nor
+// #else or #endif but macros that expand to nothing. After a complete
+// operand, D3DAssemble names the tokens it wanted.
+const MessageCase kConditionalCases[] = {
+    {"vs_1_1\n#ifndef G\n#define G\n#endif G\n", true, ""},
+    {"vs_1_1\n#define F(a)\n#if 1\n#else F(1)\n#endif\n", true, ""},
+    {"vs_1_1\n#define N x 5\n#if 1\n#endif   N  \n", false,
+     "<anonymous>:4:11: E4000: syntax error, unexpected T_IDENTIFIER, expecting T_NEWLINE\n"
+     "<anonymous>: W4305: Unterminated #if block.\n"},
+    {"vs_1_1\n#define E\n#ifdef X E\n#endif\n", false,
+     "<anonymous>:3:10: E4000: syntax error, unexpected T_IDENTIFIER, expecting T_NEWLINE\n"},
+    {"vs_1_1\n#if 0\n#if 1 x\n#endif\n#endif\n", false,
+     "<anonymous>:3:7: E4000: syntax error, unexpected T_IDENTIFIER, expecting T_NEWLINE or '?'\n"
+     "<anonymous>: W4305: Unterminated #if block.\n"},
+    {"vs_1_1\n#if 1\n#elif 1/0\n#endif\n", true, "<anonymous>:3:9: W4306: Division by zero.\n"},
+    {"vs_1_1\n#elif 1 x\n#error two\n", false,
+     "<anonymous>:2:9: E4000: syntax error, unexpected T_IDENTIFIER, expecting T_NEWLINE or '?'\n"},
+    {"vs_1_1\n#if 1\n#endif x\n", false,
+     "<anonymous>:3:8: E4000: syntax error, unexpected T_IDENTIFIER, expecting T_NEWLINE\n"
+     "<anonymous>: W4305: Unterminated #if block.\n"},
+    {"vs_1_1\n#ifdef X Y\n#endif\n", false,
+     "<anonymous>:2:10: E4000: syntax error, unexpected T_IDENTIFIER, expecting T_NEWLINE\n"},
+    {"vs_1_1\n#ifdef 1\n#endif\n", false,
+     "<anonymous>:2:8: E4000: syntax error, unexpected T_INTEGER, expecting T_IDENTIFIER\n"},
+    {"vs_1_1\n#undef X Y\n", false,
+     "<anonymous>:2:10: E4000: syntax error, unexpected T_IDENTIFIER, expecting T_NEWLINE\n"},
+    {"vs_1_1\n#if (1 x)\n#endif\n", false,
+     "<anonymous>:2:8: E4000: syntax error, unexpected T_IDENTIFIER, expecting ')' or '?'\n"},
+    {"vs_1_1\n#if 1 ? 2 ? 3 : 4 : 5\n#endif\n", false,
+     "<anonymous>:2:11: E4000: syntax error, unexpected '?', expecting || or ':'\n"},
+    {"vs_1_1\n#if 1 ]\n#endif\n", false,
+     "<anonymous>:2:7: E4000: syntax error, unexpected ']', expecting T_NEWLINE or '?'\n"},
+    {"vs_1_1\n#if 1.5\n#endif\n", false, "<anonymous>:2:5: E4000: syntax error, unexpected T_TEXT\n"},
+    {"vs_1_1\n#if 0x\n#endif\n", false,
+     "<anonymous>:2:6: E4000: syntax error, unexpected T_IDENTIFIER, expecting T_NEWLINE or '?'\n"},
+};
+
+TEST(D3D9AsmPreprocessor, ReadsConditionalsWhereverTheyStand) { expectMessages(kConditionalCases); }
+
+// #define names the token it found where a name was wanted; #line passes
+// over what precedes its number, but not a quoted name.
+const MessageCase kDefineAndLineCases[] = {
+    {"vs_1_1\n#define F(a 1)\n", false,
+     "<anonymous>:2:13: E4000: syntax error, unexpected T_INTEGER, expecting ',' or ')'\n"},
+    {"vs_1_1\n#define 5\n", false,
+     "<anonymous>:2:9: E4000: syntax error, unexpected T_INTEGER, expecting T_IDENTIFIER or T_IDENTIFIER_PAREN\n"},
+    {"vs_1_1\n#define F(;)\n", false,
+     "<anonymous>:2:11: E4000: syntax error, unexpected T_TEXT, expecting T_IDENTIFIER\n"},
+    {"vs_1_1\n#line x 5\n", true, ""},
+    {"vs_1_1\n#line x\n", false, "<anonymous>:2:8: E4000: syntax error, unexpected T_NEWLINE, expecting T_INTEGER\n"},
+    {"vs_1_1\n#line x\"a\" 5\n", false,
+     "<anonymous>:2:8: E4000: syntax error, unexpected T_STRING, expecting T_INTEGER\n"},
+};
+
+TEST(D3D9AsmPreprocessor, NamesWhatADefineOrLineFound) { expectMessages(kDefineAndLineCases); }
 
 // Macros that expand without end, or that double at every step, end with a
 // failure instead of exhausting time or memory.
@@ -96,9 +261,13 @@ TEST(D3D9AsmPreprocessor, HostileMacrosFailWithinBounds) {
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.messages.find("macro expansion too large"), std::string::npos);
 
-    // Deep #if expressions end with an error, not a stack overflow.
-    for (const std::string& deep : {std::string(100000, '!') + "1", std::string(100000, '(') + "1",
-                                    [] { std::string t; for (int i = 0; i < 50000; ++i) t += "1?"; return t + "1:0"; }()}) {
+    // Deep #if expressions end with an error, not a stack overflow. (A
+    // conditional nests in its last operand: in the middle one it needs
+    // parentheses.)
+    std::string lastOperands;
+    for (int i = 0; i < 50000; ++i) lastOperands += "1?0:";
+    for (const std::string& deep :
+         {std::string(100000, '!') + "1", std::string(100000, '(') + "1", lastOperands + "0"}) {
         PreprocessResult result = preprocess("#if " + deep + "\n#endif\n");
         EXPECT_FALSE(result.ok);
         EXPECT_NE(result.messages.find("expression too deep"), std::string::npos);

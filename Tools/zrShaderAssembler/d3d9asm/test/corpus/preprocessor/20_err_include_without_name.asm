@@ -1,0 +1,3 @@
+ps_2_0
+#include
+mov oC0, c0

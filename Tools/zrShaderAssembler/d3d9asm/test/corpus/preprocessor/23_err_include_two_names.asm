@@ -1,0 +1,3 @@
+ps_2_0
+#include "palette.h" "tables.h"
+mov oC0, c0

@@ -1,0 +1,3 @@
+ps_2_0
+mov oC0, c0
+#if (BLEND_STEPS
