@@ -130,4 +130,17 @@ void zrCrashLink::waitForClient() {
     }
 }
 
+std::string zrCrashLink::refusal(const zrCrashLinkRecord& record) {
+    if (record.processId == static_cast<uint32_t>(getpid()))
+        return fmt::format("The crash link record names the crash handler's own process {}; nothing is reported\n",
+                           record.processId);
+    const long pid = pidOfDescriptor(record.processHandle);
+    if (pid == -1) return fmt::format("The crashed client {} has ended; nothing is reported\n", record.processId);
+    if (pid <= 0 || pid != static_cast<long>(record.processId))
+        return fmt::format("The crash link record's process handle {} is not a pidfd of process {}; nothing is "
+                           "reported\n",
+                           record.processHandle, record.processId);
+    return {};
+}
+
 void zrCrashLink::releaseHandled() { sem_post(impl_->handled); }

@@ -29,6 +29,13 @@ void setExtraCrashDepth(int levels) { gExtraDepth = levels; }
     std::abort();  // frame: abortNow
 }
 
+// The call lands at an address of no module, so the crash's frame has no
+// unwind information and its caller must be found from the return address.
+[[gnu::noinline]] int callThroughBadPointer() {
+    const auto function = reinterpret_cast<int (*volatile)()>(8);
+    return function() + 1;  // frame: callThroughBadPointer
+}
+
 // Each level touches the stack well below its own frame before the deeper
 // levels get there, as a compiler's stack probe does: the overflow then
 // strikes while the stack pointer still has room above it for the crash's own
@@ -47,10 +54,13 @@ void setExtraCrashDepth(int levels) { gExtraDepth = levels; }
 [[gnu::noinline]] int crashBy(CrashMode mode) {
     int result = 0;
     switch (mode) {
-    case CrashMode::Segv: result = writeThroughNull(); break;  // frame: crashBy segv
+    case CrashMode::Segv:
+    case CrashMode::Chained: result = writeThroughNull(); break;  // frame: crashBy segv
+    case CrashMode::BadCall: result = callThroughBadPointer(); break;  // frame: crashBy badcall
     case CrashMode::Abort: result = abortNow(); break;  // frame: crashBy abort
     case CrashMode::Fpe: result = divideByZero(); break;  // frame: crashBy fpe
-    case CrashMode::Overflow: result = recurseForever(0); break;  // frame: crashBy overflow
+    case CrashMode::Overflow:
+    case CrashMode::MainOverflow: result = recurseForever(0); break;  // frame: crashBy overflow
     default: break;
     }
     asm volatile("" ::: "memory");
