@@ -49,6 +49,16 @@ void setExtraCrashDepth(int levels) { gExtraDepth = levels; }
     return recurseForever(level + 1) + pad[0];  // frame: recurseForever
 }
 
+// Without a probe ahead, with a frame of more than a page: the main thread's
+// stack grows until its limit, and the stack pointer then stands in the gap
+// below the stack, where nothing is mapped, when the overflow strikes.
+[[gnu::noinline]] int recurseOnMainThread(int level) {
+    volatile char pad[4096];
+    pad[0] = char(level);
+    if (level == INT_MAX) return pad[0];
+    return recurseOnMainThread(level + 1) + pad[0];  // frame: recurseOnMainThread
+}
+
 // Every call below is followed by more work, so that no call becomes a jump
 // and every function keeps its frame.
 [[gnu::noinline]] int crashBy(CrashMode mode) {
@@ -59,8 +69,8 @@ void setExtraCrashDepth(int levels) { gExtraDepth = levels; }
     case CrashMode::BadCall: result = callThroughBadPointer(); break;  // frame: crashBy badcall
     case CrashMode::Abort: result = abortNow(); break;  // frame: crashBy abort
     case CrashMode::Fpe: result = divideByZero(); break;  // frame: crashBy fpe
-    case CrashMode::Overflow:
-    case CrashMode::MainOverflow: result = recurseForever(0); break;  // frame: crashBy overflow
+    case CrashMode::Overflow: result = recurseForever(0); break;  // frame: crashBy overflow
+    case CrashMode::MainOverflow: result = recurseOnMainThread(0); break;  // frame: crashBy mainoverflow
     default: break;
     }
     asm volatile("" ::: "memory");
