@@ -62,20 +62,6 @@ std::string clientLine(int level, const std::string& symbol, int line) {
            std::to_string(line) + ")";
 }
 
-// Where `wanted` appear in `lines` in order, each after the one before; the
-// index of the first, or -1.
-int findInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted) {
-    std::size_t at = 0;
-    int first = -1;
-    for (const std::string& want : wanted) {
-        while (at < lines.size() && lines[at].find(want) == std::string::npos) ++at;
-        if (at == lines.size()) return -1;
-        if (first < 0) first = int(at);
-        ++at;
-    }
-    return first;
-}
-
 struct CrashKind {
     const char* mode;
     const char* crashFunction;  // the innermost of the client's functions

@@ -6,6 +6,7 @@
 #include "crash_link.h"
 
 #include "exceptions.h"
+#include "semaphore_wait_posix.h"
 #include "stackwalk/diagnostics.h"
 
 #include <fcntl.h>
@@ -118,14 +119,7 @@ void zrCrashLink::waitForClient() {
     // client between slices of waiting on the semaphore.
     for (;;) {
         if (impl_->clientEnded(*record)) return;
-        timespec deadline;
-        clock_gettime(CLOCK_REALTIME, &deadline);
-        deadline.tv_nsec += kWaitSliceMs * 1'000'000L;
-        if (deadline.tv_nsec >= 1'000'000'000L) {
-            deadline.tv_sec += 1;
-            deadline.tv_nsec -= 1'000'000'000L;
-        }
-        if (sem_timedwait(impl_->notify, &deadline) == 0) return;
+        if (waitOnSemaphoreSlice(impl_->notify, kWaitSliceMs) == 0) return;
         if (errno != ETIMEDOUT && errno != EINTR) return;
     }
 }

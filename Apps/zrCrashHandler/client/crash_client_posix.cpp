@@ -6,6 +6,7 @@
 #include "client/crash_client.h"
 
 #include "crash_link_record.h"
+#include "semaphore_wait_posix.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -306,16 +307,7 @@ int waitUntilReady(const Link& link) {
 bool waitForHandled() {
     const int64_t deadline = monotonicMs() + kHandledTimeoutMs;
     while (monotonicMs() < deadline) {
-        timespec slice;
-        clock_gettime(CLOCK_MONOTONIC, &slice);
-        slice.tv_nsec += kHandledSliceMs * 1'000'000L;
-        if (slice.tv_nsec >= 1'000'000'000L) {
-            slice.tv_sec += 1;
-            slice.tv_nsec -= 1'000'000'000L;
-        }
-        // glibc waits on the semaphore's futex without a lock or allocation,
-        // which makes the wait safe inside a signal handler.
-        if (sem_clockwait(gLink.handled, CLOCK_MONOTONIC, &slice) == 0) return true;
+        if (waitOnSemaphoreSlice(gLink.handled, kHandledSliceMs) == 0) return true;
         if (errno != ETIMEDOUT && errno != EINTR) return false;
         if (!processIsAlive(gLink.handler)) return false;
     }
