@@ -1,7 +1,10 @@
 // The crash handler on a crashed stand-in client with 50 extra modules:
 //   NotifyToRelease   the time from the client's notify to its release by the
-//                     real KelCrashHandler (dump, context, walk of 40 frames),
-//                     with eu-stack -p on the same process as a counter
+//                     real KelCrashHandler (dump, context, walk), with
+//                     eu-stack -p and eu-stack -s -p on the same stopped
+//                     process as counters: a crash 40 frames deep, and a
+//                     main-thread overflow some 2,000 frames deep, whose walk
+//                     stops at 1,024 frames
 //   WriteDump         writing the dump of that client with 8 threads
 //   bench_crash_handler [--benchmark_filter=...]
 
@@ -33,9 +36,9 @@ namespace {
 // The stand-in client, crashed and lingering in its signal handler.
 class CrashedClient {
 public:
-    CrashedClient(int depth, int threads) {
+    CrashedClient(int depth, int threads, const char* mode = "segv") {
         link_ = "KelCrashBench-" + std::to_string(getpid()) + "-" + std::to_string(++serial_);
-        std::vector<std::string> arguments = {ZR_CRASH_DEMO_CLIENT_PATH, "segv", "--depth", std::to_string(depth),
+        std::vector<std::string> arguments = {ZR_CRASH_DEMO_CLIENT_PATH, mode, "--depth", std::to_string(depth),
                                               "--threads", std::to_string(threads), "--modules", ZR_BENCH_MODULES_DIR,
                                               "--linger", "--link", link_};
         std::vector<char*> argv;
@@ -123,26 +126,43 @@ std::size_t moduleCount(pid_t pid) {
     return files.size();
 }
 
+// The frames eu-stack finds on the crashed thread's stack.
+std::size_t euStackFrames(pid_t pid) {
+    const std::string command = "eu-stack -p " + std::to_string(pid) + " 2>/dev/null";
+    std::FILE* output = popen(command.c_str(), "r");
+    std::size_t frames = 0;
+    char line[1024];
+    while (output != nullptr && std::fgets(line, sizeof line, output) != nullptr)
+        if (line[0] == '#') ++frames;
+    if (output != nullptr) pclose(output);
+    return frames;
+}
+
 void NotifyToRelease(benchmark::State& state) {
+    const bool overflow = state.range(0) != 0;
     double handlerSeconds = 0, euStackSeconds = 0, euStackLinesSeconds = 0;
-    std::size_t modules = 0;
+    std::size_t modules = 0, frames = 0;
     for (auto _ : state) {
-        CrashedClient client(31, 1);  // 40 frames from the crash to the start of main's caller
+        // 40 frames from the crash to the start of main's caller, or an
+        // overflow of the main thread's 8 MiB in frames of 4 KiB.
+        CrashedClient client(31, 1, overflow ? "mainoverflow" : "segv");
         state.SetIterationTime(client.notifyToReleaseUs() / 1e6);
         handlerSeconds += client.notifyToReleaseUs() / 1e6;
         euStackSeconds += secondsOf({"eu-stack", "-p", std::to_string(client.pid())});
         // With source lines, as the handler finds them.
         euStackLinesSeconds += secondsOf({"eu-stack", "-s", "-p", std::to_string(client.pid())});
         modules = moduleCount(client.pid());
+        frames = euStackFrames(client.pid());
     }
     state.counters["modules"] = double(modules);
+    state.counters["eu_stack_frames"] = double(frames);
     state.counters["eu_stack_ms"] = 1000 * euStackSeconds / double(state.iterations());
     state.counters["handler_ms"] = 1000 * handlerSeconds / double(state.iterations());
     state.counters["eu_stack_lines_ms"] = 1000 * euStackLinesSeconds / double(state.iterations());
     state.counters["handler_per_eu_stack"] = handlerSeconds / euStackSeconds;
     state.counters["handler_per_eu_stack_lines"] = handlerSeconds / euStackLinesSeconds;
 }
-BENCHMARK(NotifyToRelease)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(NotifyToRelease)->ArgName("mainoverflow")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void WriteDump(benchmark::State& state) {
     CrashedClient client(31, 8);

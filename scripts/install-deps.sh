@@ -11,7 +11,7 @@ packages=(
   wine wine64 xvfb xauth
   openbox xdotool x11-apps imagemagick
   clang libclang-rt-14-dev
-  libunwind-dev libdw-dev libelf-dev elfutils lldb
+  libunwind-dev libdw-dev libelf-dev elfutils lldb gdb util-linux
   xdotool xclip
   python3
 )

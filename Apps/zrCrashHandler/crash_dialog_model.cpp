@@ -45,7 +45,7 @@ std::vector<zrCrashListColumn> crashListColumns(const std::vector<zrStackEntry>&
     return columns;
 }
 
-std::vector<std::vector<std::string>> crashListRows(const std::vector<zrStackEntry>& frames) {
+std::vector<std::vector<std::string>> crashListRows(const std::vector<zrStackEntry>& frames, bool stackCut) {
     const FrameTraits traits = traitsOf(frames);
     std::vector<std::vector<std::string>> rows;
     rows.reserve(frames.size());
@@ -59,6 +59,11 @@ std::vector<std::vector<std::string>> crashListRows(const std::vector<zrStackEnt
             cells[kThirdCell] = std::to_string(frame.line);
         else if (traits.hasOffset)
             cells[offsetSubItem(traits)] = fmt::format("+{:08X}", frame.offset);
+        rows.push_back(std::move(cells));
+    }
+    if (stackCut) {
+        std::vector<std::string> cells(kCellCount);
+        cells[kSymbolCell] = stackCutLine(frames.size());
         rows.push_back(std::move(cells));
     }
     return rows;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crash_dialog_texts.h"
+#include "crash_report.h"
 #include "stackwalk/stack_entry.h"
 
 #include <string>
@@ -28,8 +29,9 @@ struct zrCrashListColumn {
 std::vector<zrCrashListColumn> crashListColumns(const std::vector<zrStackEntry>& frames);
 
 // One row per frame, its cells indexed by sub-item (4 cells; a cell a column
-// does not show, or a value the frame lacks, is empty).
-std::vector<std::vector<std::string>> crashListRows(const std::vector<zrStackEntry>& frames);
+// does not show, or a value the frame lacks, is empty). A cut stack ends with
+// one more row: no level, and the line that says where it was cut.
+std::vector<std::vector<std::string>> crashListRows(const std::vector<zrStackEntry>& frames, bool stackCut = false);
 
 // The report text inside a fence of three back-ticks, for the clipboard.
 std::string fencedReportText(std::string_view reportText);

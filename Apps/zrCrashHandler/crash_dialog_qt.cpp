@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QWindow>
 
@@ -71,17 +72,48 @@ private:
     std::optional<QApplication> own_;
 };
 
+constexpr int kSymbolColumn = 1;
+constexpr int kModuleLengthRole = Qt::UserRole;
+
+// Draws the symbol cell with the module giving way first.
+class SymbolCellDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QStyle* style = option->widget != nullptr ? option->widget->style() : QApplication::style();
+        // The style keeps a margin on either side of the text.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option->widget) + 1;
+        const int width = option->rect.width() - 2 * margin;
+        if (width > 0)
+            option->text = elideSymbolCell(option->text, index.data(kModuleLengthRole).toInt(), option->fontMetrics,
+                                           width);
+    }
+};
+
 }  // namespace
+
+QString elideSymbolCell(const QString& text, int moduleLength, const QFontMetrics& metrics, int widthPixels) {
+    if (metrics.horizontalAdvance(text) <= widthPixels) return text;
+    if (moduleLength <= 0 || moduleLength >= text.size()) return metrics.elidedText(text, Qt::ElideRight, widthPixels);
+    const QString function = text.mid(moduleLength);  // with its "!"
+    const int room = widthPixels - metrics.horizontalAdvance(function);
+    const QString module = metrics.elidedText(text.left(moduleLength), Qt::ElideMiddle, room);
+    if (room > 0 && !module.isEmpty()) return module + function;
+    return metrics.elidedText(function.mid(1), Qt::ElideRight, widthPixels);
+}
 
 // The banner lives in the library's resources, which a static library must
 // register by name.
 static void initCrashResources() { Q_INIT_RESOURCE(crash_handler); }
 
-zrCrashDialog::zrCrashDialog(const std::vector<zrStackEntry>& frames, QWidget* parent)
+zrCrashDialog::zrCrashDialog(const std::vector<zrStackEntry>& frames, bool stackCut, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint) {
     initCrashResources();
     createWidgets();
-    fillFrameList(frames);
+    fillFrameList(frames, stackCut);
     createConnections();
 }
 
@@ -117,7 +149,7 @@ void zrCrashDialog::createWidgets() {
     closeButton_->setGeometry(units.rect(kCloseBox));
 }
 
-void zrCrashDialog::fillFrameList(const std::vector<zrStackEntry>& frames) {
+void zrCrashDialog::fillFrameList(const std::vector<zrStackEntry>& frames, bool stackCut) {
     const std::vector<zrCrashListColumn> columns = crashListColumns(frames);
     QStringList headings;
     for (const zrCrashListColumn& column : columns) headings << QString::fromStdString(column.heading);
@@ -126,11 +158,19 @@ void zrCrashDialog::fillFrameList(const std::vector<zrStackEntry>& frames) {
     frameList_->header()->setStretchLastSection(false);
     frameList_->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     for (int c = 0; c < int(columns.size()); ++c) frameList_->setColumnWidth(c, columns[size_t(c)].widthPixels);
+    // The list is wider than the columns' own widths: the symbols, the
+    // longest texts, take what the others leave.
+    frameList_->header()->setSectionResizeMode(kSymbolColumn, QHeaderView::Stretch);
+    frameList_->setItemDelegateForColumn(kSymbolColumn, new SymbolCellDelegate(frameList_));
 
-    for (const std::vector<std::string>& cells : crashListRows(frames)) {
+    const std::vector<std::vector<std::string>> rows = crashListRows(frames, stackCut);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
         auto* item = new QTreeWidgetItem(frameList_);
         for (int c = 0; c < int(columns.size()); ++c)
-            item->setText(c, QString::fromStdString(cells[size_t(columns[size_t(c)].subItem)]));
+            item->setText(c, QString::fromStdString(rows[r][size_t(columns[size_t(c)].subItem)]));
+        item->setToolTip(kSymbolColumn, item->text(kSymbolColumn));
+        if (r < frames.size() && !frames[r].module.empty())
+            item->setData(kSymbolColumn, kModuleLengthRole, QString::fromStdString(frames[r].module).size());
     }
 }
 
@@ -163,7 +203,7 @@ void zrCrashDialog::mouseReleaseEvent(QMouseEvent* event) {
 
 void showCrashDialog() {
     ApplicationScope scope;
-    zrCrashDialog dialog(crashFrames());
+    zrCrashDialog dialog(crashFrames(), crashStackCut());
     dialog.show();
     dialog.raise();
     dialog.activateWindow();

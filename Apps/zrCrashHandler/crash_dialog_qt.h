@@ -4,22 +4,32 @@
 
 #include <QDialog>
 #include <QPoint>
+#include <QString>
 
 #include <optional>
 #include <vector>
 
 class QCommandLinkButton;
+class QFontMetrics;
 class QLabel;
 class QTreeWidget;
 
+// The symbol cell "module!function" in at most widthPixels: when it does not
+// fit, the module (its first moduleLength characters) gives way first, cut in
+// its middle, so that the function stays readable; only when the function
+// alone is too wide is it cut, at its end.
+QString elideSymbolCell(const QString& text, int moduleLength, const QFontMetrics& metrics, int widthPixels);
+
 // The crash dialog on Linux: a frameless window that can be dragged by any
 // point of its surface, with the banner, the apology, the product string,
-// the frame list and the two command links.
+// the frame list and the two command links. The Symbol Name column takes
+// the width the other columns leave, so that the columns fill the list; a cut
+// stack ends the list with a row that says so.
 class zrCrashDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit zrCrashDialog(const std::vector<zrStackEntry>& frames, QWidget* parent = nullptr);
+    explicit zrCrashDialog(const std::vector<zrStackEntry>& frames, bool stackCut = false, QWidget* parent = nullptr);
 
     QTreeWidget* frameList() const { return frameList_; }
     QCommandLinkButton* copyButton() const { return copyButton_; }
@@ -36,7 +46,7 @@ protected:
 
 private:
     void createWidgets();
-    void fillFrameList(const std::vector<zrStackEntry>& frames);
+    void fillFrameList(const std::vector<zrStackEntry>& frames, bool stackCut);
     void createConnections();
 
     QLabel* productLabel_ = nullptr;

@@ -36,6 +36,18 @@ std::vector<Column> columnsOf(QTreeWidget* list) {
     return columns;
 }
 
+// The list as it is laid out once shown: the Symbol Name column takes what
+// the others leave, and together they fill the list's width.
+void expectColumnsFillTheList(zrCrashDialog& dialog, int symbolWidthAtLeast) {
+    dialog.show();
+    QApplication::processEvents();
+    QTreeWidget* list = dialog.frameList();
+    int total = 0;
+    for (int c = 0; c < list->columnCount(); ++c) total += list->columnWidth(c);
+    EXPECT_EQ(total, list->viewport()->width());
+    EXPECT_GE(list->columnWidth(1), symbolWidthAtLeast);
+}
+
 std::vector<std::vector<std::string>> cellsOf(QTreeWidget* list) {
     std::vector<std::vector<std::string>> rows;
     for (int r = 0; r < list->topLevelItemCount(); ++r) {
@@ -49,7 +61,9 @@ std::vector<std::vector<std::string>> cellsOf(QTreeWidget* list) {
 TEST(CrashDialog, EmptyListShowsLevelAndSymbolName) {
     app();
     zrCrashDialog dialog({});
-    EXPECT_EQ(columnsOf(dialog.frameList()), (std::vector<Column>{{"Level", 50}, {"Symbol Name", 310}}));
+    expectColumnsFillTheList(dialog, 310);
+    EXPECT_EQ(columnsOf(dialog.frameList()),
+              (std::vector<Column>{{"Level", 50}, {"Symbol Name", dialog.frameList()->viewport()->width() - 50}}));
     EXPECT_EQ(dialog.frameList()->topLevelItemCount(), 0);
     EXPECT_EQ(dialog.productLabel()->text().toStdString(), productString());
     EXPECT_TRUE(dialog.windowFlags() & Qt::FramelessWindowHint);
@@ -67,6 +81,55 @@ TEST(CrashDialog, FramesFillTheirColumns) {
               (std::vector<std::vector<std::string>>{{"0", "zrCrashDemoClient!writeThroughNull()", "client.cpp", "12"},
                                                      {"1", "libc.so.6!abort", "", ""},
                                                      {"2", "0x00001000 (process space)", "", ""}}));
+    expectColumnsFillTheList(dialog, 220);
+    EXPECT_EQ(dialog.frameList()->columnWidth(0), 50);
+    EXPECT_EQ(dialog.frameList()->columnWidth(2), 90);
+    EXPECT_EQ(dialog.frameList()->columnWidth(3), 50);
+}
+
+TEST(CrashDialog, CutStackEndsWithARowThatSaysSo) {
+    app();
+    zrCrashDialog dialog({{"client", "recurse(int)", 4, "/src/client.cpp", 9, true}}, true);
+    EXPECT_EQ(cellsOf(dialog.frameList()),
+              (std::vector<std::vector<std::string>>{{"0", "client!recurse(int)", "client.cpp", "9"},
+                                                     {"", "The stack was cut after 1 frames.", "", ""}}));
+}
+
+// Long module names give way to the function they hold.
+TEST(CrashDialog, SymbolCellKeepsTheFunctionWhenItMustBeCut) {
+    app();
+    const QFontMetrics metrics(QApplication::font());
+    const QString module = QStringLiteral("_ctypes.cpython-311-x86_64-linux-gnu.so");
+    const QString text = module + QStringLiteral("!_ctypes_callproc");
+    const int full = metrics.horizontalAdvance(text);
+    const int function = metrics.horizontalAdvance(QStringLiteral("!_ctypes_callproc"));
+    struct Case {
+        const char* name;
+        int width;
+        QString text;
+        int moduleLength;
+    };
+    const Case cases[] = {
+        {"fits", full, text, int(module.size())},
+        {"module cut", function + metrics.horizontalAdvance(QStringLiteral("_ct…so")), text, int(module.size())},
+        {"no room for the module", function - 1, text, int(module.size())},
+        {"no module", full / 2, QStringLiteral("0x00001000 (process space)"), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shown = elideSymbolCell(c.text, c.moduleLength, metrics, c.width);
+        EXPECT_LE(metrics.horizontalAdvance(shown), c.width) << shown.toStdString();
+        if (c.width >= full) EXPECT_EQ(shown, c.text);
+        else if (c.moduleLength > 0 && c.width > function) {
+            EXPECT_TRUE(shown.endsWith(QStringLiteral("!_ctypes_callproc"))) << shown.toStdString();
+            EXPECT_TRUE(shown.startsWith(QStringLiteral("_c"))) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+        } else if (c.moduleLength > 0) {
+            EXPECT_TRUE(shown.startsWith(QStringLiteral("_ctypes_c"))) << shown.toStdString();
+        } else {
+            EXPECT_TRUE(shown.startsWith(QStringLiteral("0x0000"))) << shown.toStdString();
+        }
+    }
 }
 
 TEST(CrashDialog, OffsetColumnWithoutLines) {
@@ -76,6 +139,7 @@ TEST(CrashDialog, OffsetColumnWithoutLines) {
               (std::vector<Column>{{"Level", 50}, {"Symbol Name", 270}, {"Offset", 90}}));
     EXPECT_EQ(cellsOf(dialog.frameList()),
               (std::vector<std::vector<std::string>>{{"0", "util.so!spawnPoint", "+0000001A"}}));
+    expectColumnsFillTheList(dialog, 270);
 }
 
 TEST(CrashDialog, CopyPutsTheFencedReportOnTheClipboard) {

@@ -25,7 +25,7 @@ std::wstring wide(const std::string& text) {
     return std::wstring(converted.begin(), converted.end());
 }
 
-void fillFrameList(HWND list, const std::vector<zrStackEntry>& frames) {
+void fillFrameList(HWND list, const std::vector<zrStackEntry>& frames, bool stackCut) {
     const std::vector<zrCrashListColumn> columns = crashListColumns(frames);
     for (std::size_t c = 0; c < columns.size(); ++c) {
         std::wstring heading = wide(columns[c].heading);
@@ -37,12 +37,12 @@ void fillFrameList(HWND list, const std::vector<zrStackEntry>& frames) {
         column.iSubItem = columns[c].subItem;
         SendMessageW(list, LVM_INSERTCOLUMNW, c, reinterpret_cast<LPARAM>(&column));
     }
-    SendMessageW(list, LVM_SETITEMCOUNT, frames.size(), 0);
-    const std::vector<std::vector<std::string>> rows = crashListRows(frames);
+    const std::vector<std::vector<std::string>> rows = crashListRows(frames, stackCut);
+    SendMessageW(list, LVM_SETITEMCOUNT, rows.size(), 0);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         for (const zrCrashListColumn& column : columns) {
             const std::string& cell = rows[i][std::size_t(column.subItem)];
-            if (column.subItem != 0 && cell.empty()) continue;
+            if (column.subItem != 0 && cell.empty()) continue;  // the first cell inserts the row, even empty
             std::wstring text = wide(cell);
             LVITEMW item{};
             item.mask = LVIF_TEXT;
@@ -102,7 +102,7 @@ INT_PTR CALLBACK crashDialogProcedure(HWND dialog, UINT message, WPARAM wParam, 
     switch (message) {
     case WM_INITDIALOG: {
         SetDlgItemTextW(dialog, ZR_IDC_PRODUCT, wide(productString()).c_str());
-        fillFrameList(GetDlgItem(dialog, ZR_IDC_FRAME_LIST), crashFrames());
+        fillFrameList(GetDlgItem(dialog, ZR_IDC_FRAME_LIST), crashFrames(), crashStackCut());
         const zrOSVersion version = platformVersion();
         setCommandLinkGlyphs(dialog, version.major, version.minor);
         break;

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -45,6 +46,11 @@ constexpr std::size_t kMaxModules = 4096;
 constexpr std::size_t kMaxMapBytes = 8 * 1024 * 1024;
 constexpr uint64_t kMaxNoteBytes = 64 * 1024;
 constexpr int kStopWaitMs = 500;
+// The client waits for the handler, which releases it within two seconds
+// whatever the record: the whole dump gets at most this long for stopping
+// threads and this many bytes of stacks.
+constexpr int kAllThreadsStopWaitMs = 1000;
+constexpr uint64_t kMaxAllStacksBytes = 32 * 1024 * 1024;
 
 struct Mapping {
     uint64_t start = 0;
@@ -95,23 +101,39 @@ std::vector<uint8_t> readPrefix(const zrWalkTarget& target, uint64_t start, uint
 }
 
 // The stack above a thread's stack pointer, with the red zone below it,
-// within the mapping that holds it. A thread that overflowed its stack may
-// stand in the guard below it: then the stack is the mapping above.
-zrDumpMemory readStack(const zrWalkTarget& target, uint64_t stackPointer, const std::vector<Mapping>& mappings) {
+// within the mapping that holds it; at most maxBytes. A thread that
+// overflowed its stack may stand in the guard below it: then the stack is the
+// mapping above. So may the main thread, whose guard is a gap below its stack
+// that is no mapping at all: a stack pointer in no mapping takes the mapping
+// just above it.
+zrDumpMemory readStackWithin(const zrWalkTarget& target, uint64_t stackPointer, const std::vector<Mapping>& mappings,
+                             uint64_t maxBytes) {
     for (std::size_t i = 0; i < mappings.size(); ++i) {
-        if (stackPointer < mappings[i].start || stackPointer >= mappings[i].end) continue;
+        if (stackPointer < mappings[i].start) {
+            const uint64_t end = std::min(mappings[i].end, mappings[i].start + maxBytes);
+            return {mappings[i].start, readPrefix(target, mappings[i].start, end - mappings[i].start)};
+        }
+        if (stackPointer >= mappings[i].end) continue;
         for (std::size_t j = i; j < std::min(i + 2, mappings.size()); ++j) {
             const Mapping& mapping = mappings[j];
             if (j > i && mapping.start != mappings[i].end) break;
             const uint64_t start =
                 j == i ? std::max(mapping.start, (stackPointer - kRedZoneBytes) & ~uint64_t{15}) : mapping.start;
-            const uint64_t end = std::min(mapping.end, start + kMaxStackBytes);
+            const uint64_t end = std::min(mapping.end, start + maxBytes);
             zrDumpMemory stack{start, readPrefix(target, start, end - start)};
             if (!stack.bytes.empty()) return stack;
         }
         break;
     }
     return {};
+}
+
+// The same within what is left of the dump's bytes for stacks, which it uses up.
+zrDumpMemory readStack(const zrWalkTarget& target, uint64_t stackPointer, const std::vector<Mapping>& mappings,
+                       uint64_t& bytesLeft) {
+    zrDumpMemory stack = readStackWithin(target, stackPointer, mappings, std::min(kMaxStackBytes, bytesLeft));
+    bytesLeft -= std::min<uint64_t>(bytesLeft, stack.bytes.size());
+    return stack;
 }
 
 zrAmd64Registers registersOfSignal(const ucontext_t& context, const std::optional<std::array<uint8_t, 512>>& fpu) {
@@ -161,11 +183,11 @@ std::vector<uint32_t> threadIds(uint32_t processId) {
 // when this goes.
 class StoppedThread {
 public:
-    explicit StoppedThread(uint32_t id) : id_(pid_t(id)) {
-        if (ptrace(PTRACE_SEIZE, id_, nullptr, nullptr) != 0) return;
+    StoppedThread(uint32_t id, int waitMs) : id_(pid_t(id)) {
+        if (waitMs <= 0 || ptrace(PTRACE_SEIZE, id_, nullptr, nullptr) != 0) return;
         seized_ = true;
         if (ptrace(PTRACE_INTERRUPT, id_, nullptr, nullptr) != 0) return;
-        for (int waited = 0; waited < kStopWaitMs; ++waited) {
+        for (int waited = 0; waited < waitMs; ++waited) {
             int status = 0;
             const pid_t got = waitpid(id_, &status, __WALL | WNOHANG);
             if (got == id_) {
@@ -257,13 +279,21 @@ std::vector<uint8_t> buildIdAt(const zrWalkTarget& target, uint64_t base) {
     return {};
 }
 
-// One module per file mapped from its start: from that mapping to the end of
-// the last mapping of the same file that follows it.
+// Whether an ELF image starts at the address: a mapped data file (a locale
+// archive, a semaphore) is no module, although it is mapped from its start.
+bool isElfImageAt(const zrWalkTarget& target, uint64_t address) {
+    unsigned char magic[SELFMAG];
+    return readProcessMemory(target, address, magic, sizeof magic) && std::memcmp(magic, ELFMAG, SELFMAG) == 0;
+}
+
+// One module per ELF file mapped from its start: from that mapping to the end
+// of the last mapping of the same file that follows it.
 std::vector<zrDumpModule> modulesOf(const zrWalkTarget& target, const std::vector<Mapping>& mappings) {
     std::vector<zrDumpModule> modules;
     for (std::size_t i = 0; i < mappings.size() && modules.size() < kMaxModules; ++i) {
         const Mapping& first = mappings[i];
-        if (first.offset != 0 || first.path.empty() || first.path.front() != '/') continue;
+        if (first.offset != 0 || first.path.empty() || first.path.front() != '/' || !isElfImageAt(target, first.start))
+            continue;
         uint64_t end = first.end;
         for (std::size_t j = i + 1; j < mappings.size() && mappings[j].path == first.path; ++j) end = mappings[j].end;
         if (end - first.start > UINT32_MAX) continue;
@@ -299,10 +329,11 @@ zrDumpContent collectDump(const zrCrashTarget& target) {
     content.memoryMap = readMapText(target.processId);
     const std::vector<Mapping> mappings = parseMappings(content.memoryMap);
 
+    uint64_t stackBytesLeft = kMaxAllStacksBytes;
     if (const std::optional<SavedSignal> saved = readSavedSignal(target)) {
         const zrAmd64Registers registers = registersOfSignal(saved->context, saved->floatSave);
-        content.threads.push_back(
-            {target.threadId, amd64ContextRecord(registers), readStack(target, registers.rsp, mappings)});
+        content.threads.push_back({target.threadId, amd64ContextRecord(registers),
+                                   readStack(target, registers.rsp, mappings, stackBytesLeft)});
         // A signal the kernel raised for a fault carries the fault's address;
         // one that was sent (abort) carries none, and the crash address serves.
         const uint64_t address =
@@ -312,16 +343,28 @@ zrDumpContent collectDump(const zrCrashTarget& target) {
     } else {
         writeDiagnostic("crash dump: the crashed thread's context cannot be read\n");
     }
+    std::size_t threadsOutOfTime = 0;
+    const auto stopDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAllThreadsStopWaitMs);
     for (uint32_t id : threadIds(target.processId)) {
         if (id == target.threadId) continue;
-        const StoppedThread thread(id);
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(stopDeadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            ++threadsOutOfTime;
+            continue;
+        }
+        const StoppedThread thread(id, int(std::min<int64_t>(kStopWaitMs, left.count())));
         const std::optional<zrAmd64Registers> registers = thread.registers();
         if (!registers) {
             writeDiagnostic(fmt::format("crash dump: thread {} cannot be stopped and is left out\n", id));
             continue;
         }
-        content.threads.push_back({id, amd64ContextRecord(*registers), readStack(target, registers->rsp, mappings)});
+        content.threads.push_back(
+            {id, amd64ContextRecord(*registers), readStack(target, registers->rsp, mappings, stackBytesLeft)});
     }
+    if (threadsOutOfTime > 0)
+        writeDiagnostic(fmt::format("crash dump: the time for stopping threads ran out; {} more threads are left out\n",
+                                    threadsOutOfTime));
     content.modules = modulesOf(target, mappings);
     return content;
 }

@@ -26,20 +26,27 @@ int runLinkPath(zrCrashLinkPort& link, const zrCrashHandlerActions& actions) {
     if (record == nullptr) return kExitNoSection;
     record->handlerReady = 1;
     link.waitForClient();
-    const bool crashed = record->crashed != 0;
-    std::vector<zrStackEntry> frames;
+    bool crashed = record->crashed != 0;
+    if (crashed) {
+        if (const std::string refused = link.refusal(*record); !refused.empty()) {
+            writeDiagnostic(refused);
+            crashed = false;
+        }
+    }
+    zrCrashTrace trace;
     try {
-        if (crashed) frames = actions.runReport(*record);
+        if (crashed) trace = actions.runReport(*record);
     } catch (const std::exception& error) {
         // Whatever the client's state did to the report, the client is still
         // released and the dialog still shown.
         writeDiagnostic(fmt::format("The crash report failed: {}\n", error.what()));
-        frames.clear();
+        trace = {};
     }
     record->handlerReady = 0;
     // The client may end from here on; the dialog needs nothing more of it.
     link.releaseHandled();
-    crashFrames() = std::move(frames);
+    crashFrames() = std::move(trace.frames);
+    crashStackCut() = trace.cut;
     if (crashed) actions.showCrashDialog();
     record->handlerReady = 0;
     return kExitLinkDone;
@@ -60,6 +67,7 @@ int runCrashHandler(const std::vector<std::string>& arguments, const zrCrashHand
         }
     case zrCrashStartPath::ForcedDialog:
         crashFrames().clear();
+        crashStackCut() = false;
         actions.showCrashDialog();
         return kExitLinkDone;
     case zrCrashStartPath::ManualStart:

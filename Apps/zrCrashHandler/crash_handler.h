@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crash_link.h"
+#include "crash_report.h"
 #include "stackwalk/stack_entry.h"
 
 #include <functional>
@@ -18,14 +19,16 @@ enum : int {
 // What the handler does beyond the link: the report, the dialog and the
 // manual-start message. The system's own are the default.
 struct zrCrashHandlerActions {
-    std::function<std::vector<zrStackEntry>(const zrCrashLinkRecord& record)> runReport;
+    std::function<zrCrashTrace(const zrCrashLinkRecord& record)> runReport;
     std::function<void()> showCrashDialog;  // shows the frames of crashFrames()
     std::function<void()> showManualStartMessage;
 };
 zrCrashHandlerActions systemCrashHandlerActions();
 
 // Waits on the link for the client; on a crash runs the report, releases the
-// client, then shows the dialog. Returns the exit code.
+// client, then shows the dialog. A crash record that the link refuses is
+// said on standard error and released without a report or a dialog. Returns
+// the exit code.
 int runLinkPath(zrCrashLinkPort& link, const zrCrashHandlerActions& actions);
 
 // The whole program: start-up, then the link path, the forced dialog or the

@@ -3,113 +3,42 @@
 // driven with xdotool and its clipboard read with xclip, its dump read back
 // and opened with lldb.
 
+#include "crash_e2e_support.h"
 #include "crash_report.h"
 #include "crash_test_support.h"
 #include "minidump/minidump_reader.h"
-#include "system_info.h"
-#include "test_directory.h"
 
-#include <QProcess>
-#include <QRegularExpression>
-#include <QStringList>
-
-#include <gtest/gtest.h>
-
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <filesystem>
-#include <fstream>
+#include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <semaphore.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <ucontext.h>
+
+#include <fmt/format.h>
+
+#include <functional>
 #include <map>
-#include <thread>
 
 namespace {
 
-using namespace std::chrono_literals;
+using namespace crash_e2e;
+
+extern "C" char** environ;
 
 const QString kHandler = QStringLiteral(ZR_CRASH_HANDLER_PATH);
 const QString kClient = QStringLiteral(ZR_CRASH_DEMO_CLIENT_PATH);
 const char* const kClientSource = ZR_CRASH_DEMO_CLIENT_SOURCE;
 const std::string kClientSourceName = std::filesystem::path(kClientSource).filename().string();
 
-// Runs a command to its end; its standard output, or a failed assertion.
-std::string run(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
-                int timeoutMs = 30000) {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        ADD_FAILURE() << program.toStdString() << " " << arguments.join(' ').toStdString() << " did not finish";
-    }
-    return process.readAllStandardOutput().toStdString();
-}
-
-// An X server of the test's own.
-class XvfbDisplay {
-public:
-    XvfbDisplay() {
-        server_.setProcessChannelMode(QProcess::SeparateChannels);
-        server_.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-        if (!server_.waitForStarted(10000)) {
-            ADD_FAILURE() << "Xvfb cannot start: is it installed?";
-            return;
-        }
-        for (int waited = 0; waited < 100 && !server_.canReadLine(); ++waited) server_.waitForReadyRead(100);
-        name_ = QStringLiteral(":") + QString::fromUtf8(server_.readLine()).trimmed();
-        if (name_ == ":") ADD_FAILURE() << "Xvfb did not name its display";
-    }
-    ~XvfbDisplay() {
-        server_.terminate();
-        if (!server_.waitForFinished(5000)) server_.kill();
-    }
-    const QString& name() const { return name_; }
-
-private:
-    QProcess server_;
-    QString name_;
-};
-
-// The handler's process after the client that started it has gone: this
-// test process adopts orphans, so it can wait for the handler's exit code.
-int waitForExit(pid_t process, std::chrono::milliseconds timeout = 30s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        const pid_t got = waitpid(process, &status, WNOHANG);
-        if (got == process) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (got < 0) return -1;
-        std::this_thread::sleep_for(20ms);
-    }
-    kill(process, SIGKILL);
-    waitpid(process, nullptr, 0);
-    ADD_FAILURE() << "process " << process << " did not end";
-    return -1;
-}
-
-bool processIsAlive(pid_t process) { return kill(process, 0) == 0; }
-
-class CrashHandlerEndToEnd : public ::testing::Test {
+class CrashHandlerEndToEnd : public CrashDesktopTest {
 protected:
-    static void SetUpTestSuite() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
-
-    QProcessEnvironment environment() const {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DISPLAY", display_.name());
-        environment.insert("QT_QPA_PLATFORM", "xcb");
-        environment.insert("XDG_DATA_HOME", QString::fromStdString(data_.path()));
-        return environment;
-    }
-    std::string dumpPath() const { return data_.path("Kel Live/Log/crash.dmp"); }
-    std::string linkName(const char* purpose) const {
-        return std::string("KelCrashE2E-") + purpose + "-" + std::to_string(getpid());
-    }
-
     // Starts the client and waits for the handler to be ready; returns the
     // handler's process id.
     pid_t startClient(QProcess& client, const QStringList& arguments) {
@@ -124,91 +53,13 @@ protected:
         for (int waited = 0; waited < timeoutMs && !client.canReadLine(); waited += 50) client.waitForReadyRead(50);
         return client.readLine().trimmed().toStdString();
     }
-
-    // The window of the handler's dialog, once it is shown.
-    std::string findWindow(const QStringList& search) const {
-        std::string window = run("timeout", QStringList{"20", "xdotool", "search", "--sync", "--onlyvisible"} + search,
-                                 environment());
-        window = window.substr(0, window.find('\n'));
-        EXPECT_FALSE(window.empty()) << "no window " << search.join(' ').toStdString();
-        return window;
-    }
-    void pressKeys(const std::string& window, const QStringList& keys) const {
-        run("xdotool", {"windowfocus", "--sync", QString::fromStdString(window)}, environment());
-        run("xdotool", QStringList{"key", "--clearmodifiers"} + keys, environment());
-    }
-    std::string clipboard() const {
-        std::string text;
-        for (int attempt = 0; attempt < 50 && text.empty(); ++attempt) {
-            text = run("xclip", {"-o", "-selection", "clipboard"}, environment());
-            if (text.empty()) std::this_thread::sleep_for(100ms);
-        }
-        return text;
-    }
-    // Copies the report from the dialog, then closes it.
-    std::string copyAndClose(const std::string& window) const {
-        pressKeys(window, {"Tab", "space"});
-        const std::string copied = clipboard();
-        pressKeys(window, {"Tab", "space"});
-        return copied;
-    }
-
-    std::vector<std::string> linkNamesLeft(const std::string& name) const {
-        std::vector<std::string> left;
-        for (const std::string& file : {name, "sem." + name + "-CrashNotify", "sem." + name + "-CrashHandled"})
-            if (std::error_code error; std::filesystem::exists("/dev/shm/" + file, error)) left.push_back(file);
-        return left;
-    }
-
-    XvfbDisplay display_;
-    TestDirectory data_{"crash-e2e"};
 };
-
-// The report's lines after its heading, each checked for the report's form.
-std::vector<std::string> frameLines(const std::string& fenced) {
-    const std::string head =
-        "```\n" + productString() + "\n" + systemInformation() + "\n\nStack Trace:\n";
-    EXPECT_TRUE(fenced.starts_with(head)) << fenced;
-    EXPECT_TRUE(fenced.ends_with("\n```")) << fenced;
-    std::vector<std::string> lines;
-    if (!fenced.starts_with(head) || !fenced.ends_with("\n```")) return lines;
-    std::istringstream body(fenced.substr(head.size(), fenced.size() - head.size() - 4));
-    static const QRegularExpression form(
-        QStringLiteral(R"(^Level (\d{2,}): (([^!]+)!)?(.+?)( \(File: [^/()]+(:\d+)?\))?$)"));
-    std::string line;
-    for (int level = 0; std::getline(body, line); ++level) {
-        const auto match = form.match(QString::fromStdString(line));
-        EXPECT_TRUE(match.hasMatch()) << line;
-        EXPECT_EQ(match.captured(1).toInt(), level) << line;
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 std::string clientLine(int level, const std::string& symbol, int line) {
     char prefix[32];
     std::snprintf(prefix, sizeof prefix, "Level %02d: ", level);
     return prefix + std::string("zrCrashDemoClient!") + symbol + " (File: " + kClientSourceName + ":" +
            std::to_string(line) + ")";
-}
-
-// Where `wanted` appear in `lines` in order, each after the one before; the
-// index of the first, or -1.
-int findInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted) {
-    std::size_t at = 0;
-    int first = -1;
-    for (const std::string& want : wanted) {
-        while (at < lines.size() && lines[at].find(want) == std::string::npos) ++at;
-        if (at == lines.size()) return -1;
-        if (first < 0) first = int(at);
-        ++at;
-    }
-    return first;
-}
-
-std::vector<uint8_t> readFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 struct CrashKind {
@@ -324,6 +175,13 @@ TEST_F(CrashHandlerEndToEnd, DumpHoldsEveryThreadAndTheRealStack) {
         EXPECT_EQ(module.codeView.size(), 4u + 20u);  // the signature and a 20-byte build id
     }
     EXPECT_TRUE(ripInClient);
+    // Only ELF images are modules: not the link's own semaphores, nor data files.
+    for (const zrMinidumpFile::Module& module : dump.modules) {
+        const std::string file = module.name.substr(0, module.name.find(" (deleted)"));
+        const std::vector<uint8_t> image = readFileBytes(file);
+        EXPECT_TRUE(image.size() >= 4 && std::memcmp(image.data(), ELFMAG, SELFMAG) == 0) << module.name;
+        EXPECT_FALSE(module.name.starts_with("/dev/shm/")) << module.name;
+    }
     EXPECT_NE(dump.osName, "");
     client.kill();
     client.waitForFinished();
@@ -436,6 +294,301 @@ TEST_F(CrashHandlerEndToEnd, BrokenLinksEndWithTheirCodes) {
         EXPECT_TRUE(handler.readAllStandardError().toStdString().ends_with(c.message));
         EXPECT_TRUE(linkNamesLeft(c.linkName).empty());
     }
+}
+
+// ---- the stand-in's harder crashes -----------------------------------------
+
+class StandInCrashes : public CrashHandlerEndToEnd {
+protected:
+    // Runs the stand-in in a mode until its dialog shows, then copies the
+    // report and closes the dialog; the report's frame lines.
+    std::vector<std::string> crash(const char* mode) {
+        QProcess client;
+        const pid_t handler = startClient(client, {mode});
+        if (handler <= 0) return {};
+        const std::vector<std::string> lines = frameLines(copyAndClose(findWindow({"--class", "KelCrashHandler"})));
+        EXPECT_EQ(waitForExit(handler), 0);
+        client.waitForFinished();
+        EXPECT_EQ(client.exitStatus(), QProcess::CrashExit);
+        return lines;
+    }
+    const std::map<std::string, int> marks_ = frameMarks(kClientSource);
+};
+
+// A program whose own fault handler hands the signal on, as Python's
+// faulthandler does: the trampoline is named, and the interrupted function
+// stands at its faulting line, not the line before.
+TEST_F(StandInCrashes, SignalFrameAndTheFrameItInterruptedKeepTheirAddresses) {
+    const std::vector<std::string> lines = crash("chained");
+    const int trampoline = findInOrder(lines, {"handOnSegv(int)", "!__restore_rt"}) + 1;
+    ASSERT_GT(trampoline, 0) << ::testing::PrintToString(lines);
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "Level %02d: ", trampoline);
+    EXPECT_EQ(lines[size_t(trampoline)], std::string(prefix) + "libc.so.6!__restore_rt");
+    ASSERT_GT(lines.size(), size_t(trampoline + 2));
+    EXPECT_EQ(lines[size_t(trampoline + 1)],
+              clientLine(trampoline + 1, "writeThroughNull()", marks_.at("writeThroughNull")));
+    EXPECT_EQ(lines[size_t(trampoline + 2)], clientLine(trampoline + 2, "crashBy(CrashMode)", marks_.at("crashBy segv")));
+}
+
+// A call through a pointer to no code: the frame outside every module, then
+// its caller found from the return address at the stack pointer, and on to main.
+TEST_F(StandInCrashes, CallThroughABadPointerFindsItsCaller) {
+    const std::vector<std::string> lines = crash("badcall");
+    ASSERT_GE(lines.size(), 8u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0], "Level 00: 0x00000008 (process space)");
+    EXPECT_EQ(lines[1], clientLine(1, "callThroughBadPointer()", marks_.at("callThroughBadPointer")));
+    EXPECT_EQ(lines[2], clientLine(2, "crashBy(CrashMode)", marks_.at("crashBy badcall")));
+    EXPECT_GE(findInOrder(lines, {"!demoDepth1(CrashMode)", "zrCrashDemoClient!main "}), 3);
+}
+
+// The main thread's stack pointer ends in the guard gap below its stack, no
+// mapping at all: the walk stops at its limit and the dump still has the stack.
+TEST_F(StandInCrashes, MainThreadOverflowIsCutAndItsStackDumped) {
+    const std::vector<std::string> lines = crash("mainoverflow");
+    ASSERT_EQ(lines.size(), kMaxCrashFrames + 1);
+    EXPECT_TRUE(lines[0].starts_with("Level 00: zrCrashDemoClient!recurseOnMainThread(int) (File: " + kClientSourceName))
+        << lines[0];
+    EXPECT_EQ(lines[kMaxCrashFrames - 1], clientLine(int(kMaxCrashFrames - 1), "recurseOnMainThread(int)",
+                                                     marks_.at("recurseOnMainThread")));
+    EXPECT_EQ(lines.back(), "The stack was cut after 1024 frames.");
+
+    const zrMinidumpFile dump = readMinidump(readFileBytes(dumpPath()));
+    ASSERT_TRUE(dump.exception);
+    const zrMinidumpFile::Thread* crashed = dump.thread(dump.exception->threadId);
+    ASSERT_NE(crashed, nullptr);
+    uint64_t rsp = 0;
+    std::memcpy(&rsp, crashed->context.data() + 152, 8);
+    EXPECT_GT(crashed->record.stack.startOfMemoryRange, rsp);  // the mapping above the gap
+    EXPECT_GE(crashed->stack.size(), 64u * 1024);
+    const std::string backtrace =
+        run("lldb", {"--batch", kClient, "-c", QString::fromStdString(dumpPath()), "-o", "bt"}, environment(), 120000);
+    std::size_t recursions = 0;
+    for (auto at = backtrace.find("`recurseOnMainThread("); at != std::string::npos;
+         at = backtrace.find("`recurseOnMainThread(", at + 1))
+        ++recursions;
+    EXPECT_GE(recursions, 20u) << backtrace;
+}
+
+// ---- lying records --------------------------------------------------------
+
+int pidfdOf(pid_t process) { return int(syscall(SYS_pidfd_open, process, 0)); }
+
+// A crash link made by hand, as a client that lies would make it. The record
+// names this test process, through a pidfd that the real handler inherits at
+// its own number, until the test changes it; the handler may inherit one more
+// descriptor of the test's choosing.
+class HandMadeLink {
+public:
+    HandMadeLink(const std::string& name, const QProcessEnvironment& environment, int extraFd = -1)
+        : name_(name), pidfd_(pidfdOf(getpid())) {
+        const int section = shm_open(("/" + name).c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+        EXPECT_GE(section, 0);
+        EXPECT_EQ(ftruncate(section, sizeof(zrCrashLinkRecord)), 0);
+        void* view = mmap(nullptr, sizeof(zrCrashLinkRecord), PROT_READ | PROT_WRITE, MAP_SHARED, section, 0);
+        close(section);
+        EXPECT_NE(view, MAP_FAILED);
+        record_ = static_cast<zrCrashLinkRecord*>(view);
+        record_->processHandle = uint64_t(pidfd_);
+        record_->processId = uint32_t(getpid());
+        notify_ = sem_open(("/" + name + "-CrashNotify").c_str(), O_CREAT, 0600, 0);
+        handled_ = sem_open(("/" + name + "-CrashHandled").c_str(), O_CREAT, 0600, 0);
+
+        int errors[2];
+        EXPECT_EQ(pipe2(errors, O_CLOEXEC), 0);
+        errors_ = errors[0];
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
+        for (const int fd : {pidfd_, extraFd})
+            if (fd >= 0) posix_spawn_file_actions_adddup2(&actions, fd, fd);
+        std::vector<std::string> variables;
+        for (const QString& variable : environment.toStringList()) variables.push_back(variable.toStdString());
+        std::vector<char*> envp;
+        for (std::string& variable : variables) envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        std::string path = ZR_CRASH_HANDLER_PATH, link = name;
+        char* argv[] = {path.data(), link.data(), nullptr};
+        EXPECT_EQ(posix_spawn(&handler_, path.c_str(), &actions, nullptr, argv, envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(errors[1]);
+    }
+    ~HandMadeLink() {
+        if (handler_ > 0 && waitpid(handler_, nullptr, WNOHANG) == 0) {
+            kill(handler_, SIGKILL);
+            waitpid(handler_, nullptr, 0);
+        }
+        for (const std::string& file : {name_, "sem." + name_ + "-CrashNotify", "sem." + name_ + "-CrashHandled"})
+            unlink(("/dev/shm/" + file).c_str());
+        if (record_ != nullptr) munmap(record_, sizeof(zrCrashLinkRecord));
+        sem_close(notify_);
+        sem_close(handled_);
+        close(errors_);
+        close(pidfd_);
+    }
+    HandMadeLink(const HandMadeLink&) = delete;
+    HandMadeLink& operator=(const HandMadeLink&) = delete;
+
+    zrCrashLinkRecord& record() { return *record_; }
+    int pidfd() const { return pidfd_; }
+    pid_t handler() const { return handler_; }
+    bool waitUntilReady() {
+        for (int waited = 0; waited < 20000; waited += 5) {
+            if (__atomic_load_n(&record_->handlerReady, __ATOMIC_ACQUIRE) != 0) return true;
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    }
+    // Sets the crashed flag and wakes the handler; whether it released the
+    // client within the time.
+    bool notifyCrashAndWait(std::chrono::seconds timeout = 30s) {
+        __atomic_store_n(&record_->crashed, uint8_t{1}, __ATOMIC_RELEASE);
+        sem_post(notify_);
+        timespec deadline;
+        clock_gettime(CLOCK_REALTIME, &deadline);
+        deadline.tv_sec += timeout.count();
+        while (sem_timedwait(handled_, &deadline) != 0)
+            if (errno != EINTR) return false;
+        return true;
+    }
+    // What the handler wrote to standard error, once it has ended.
+    std::string errors() {
+        std::string text;
+        char buffer[4096];
+        for (ssize_t got; (got = read(errors_, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(got));
+        return text;
+    }
+
+private:
+    std::string name_;
+    int pidfd_;
+    zrCrashLinkRecord* record_ = nullptr;
+    sem_t* notify_ = SEM_FAILED;
+    sem_t* handled_ = SEM_FAILED;
+    pid_t handler_ = 0;
+    int errors_ = -1;
+};
+
+pid_t spawn(std::vector<std::string> command) {
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    EXPECT_EQ(posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    return pid;
+}
+
+char processState(pid_t process) {
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto at = text.rfind(')');
+    return at == std::string::npos || at + 2 >= text.size() ? '?' : text[at + 2];
+}
+
+// Records that name a process the handler must not report on: itself, or a
+// process other than the one their pidfd refers to. The handler refuses: no
+// dump, no dialog, a line on standard error, the client released, exit 0 and
+// the names removed; a bystander named by the record is never stopped.
+TEST_F(CrashHandlerEndToEnd, RecordsNamingAnotherProcessAreRefused) {
+    const pid_t bystander = spawn({"sleep", "60"});
+    const pid_t ended = spawn({"true"});
+    const int endedPidfd = pidfdOf(ended);
+    waitpid(ended, nullptr, 0);
+    struct Case {
+        const char* name;
+        int extraFd;
+        std::function<void(zrCrashLinkRecord&, pid_t handler)> lie;
+        std::function<std::string(pid_t handler)> message;
+    };
+    const Case cases[] = {
+        {"the handler's own pid", -1,
+         [](zrCrashLinkRecord& record, pid_t handler) {
+             record.processId = uint32_t(handler);
+             record.threadId = uint32_t(handler);
+             record.exceptionPointersAddress = 8;
+         },
+         [](pid_t handler) {
+             return fmt::format("The crash link record names the crash handler's own process {}; nothing is reported\n",
+                                handler);
+         }},
+        {"a pidfd of another process", -1,
+         [&](zrCrashLinkRecord& record, pid_t) { record.processId = uint32_t(bystander); },
+         [&](pid_t) {
+             return fmt::format("The crash link record's process handle {{}} is not a pidfd of process {}; nothing is "
+                                "reported\n",
+                                bystander);
+         }},
+        {"a pidfd of a process that has ended", endedPidfd,
+         [&](zrCrashLinkRecord& record, pid_t) {
+             record.processHandle = uint64_t(endedPidfd);
+             record.processId = uint32_t(ended);
+         },
+         [&](pid_t) { return fmt::format("The crashed client {} has ended; nothing is reported\n", ended); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = linkName("lie");
+        HandMadeLink link(name, environment(), c.extraFd);
+        ASSERT_TRUE(link.waitUntilReady());
+        c.lie(link.record(), link.handler());
+        EXPECT_TRUE(link.notifyCrashAndWait());
+        EXPECT_EQ(waitForExit(link.handler()), 0);
+        const std::string errors = link.errors();
+        EXPECT_TRUE(errors.ends_with(fmt::format(fmt::runtime(c.message(link.handler())), link.pidfd()))) << errors;
+        EXPECT_TRUE(linkNamesLeft(name).empty());
+        EXPECT_FALSE(std::filesystem::exists(dumpPath()));
+        EXPECT_EQ(processState(bystander), 'S');
+    }
+    EXPECT_EQ(run("xdotool", {"search", "--onlyvisible", "--class", "KelCrashHandler"}, environment()), "");
+    kill(bystander, SIGKILL);
+    waitpid(bystander, nullptr, 0);
+    close(endedPidfd);
+}
+
+// A record whose context leads into 16 MiB of frame pointers, each frame at
+// an address in the headers of the C library, where no symbol and no unwind
+// information is: the walk follows the frame pointers and stops after its
+// limit, and at most 100 lookup failures reach standard error, then their count.
+TEST_F(CrashHandlerEndToEnd, EndlessChainOfFramesIsCut) {
+    constexpr std::size_t kChainWords = 16 * 1024 * 1024 / 8;
+    std::vector<uint64_t> chain(kChainWords);
+    const uint64_t base = reinterpret_cast<uint64_t>(chain.data());
+    Dl_info libc{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(&std::printf), &libc), 0);
+    const uint64_t headers = reinterpret_cast<uint64_t>(libc.dli_fbase);
+    for (std::size_t word = 0; word + 2 < kChainWords; word += 2) {
+        chain[word] = base + 8 * (word + 2);             // the caller's frame pointer
+        chain[word + 1] = headers + 0x40 + word % 0x100;  // its return address
+    }
+    static siginfo_t info{};
+    static ucontext_t context{};
+    context.uc_mcontext.gregs[REG_RIP] = greg_t(headers + 0x20);
+    context.uc_mcontext.gregs[REG_RSP] = greg_t(base);
+    context.uc_mcontext.gregs[REG_RBP] = greg_t(base);
+    static uint64_t pointers[2];
+    pointers[0] = reinterpret_cast<uint64_t>(&info);
+    pointers[1] = reinterpret_cast<uint64_t>(&context);
+
+    const std::string name = linkName("chain");
+    HandMadeLink link(name, environment());
+    ASSERT_TRUE(link.waitUntilReady());
+    zrCrashLinkRecord& record = link.record();
+    record.threadHandle = record.threadId = uint32_t(syscall(SYS_gettid));
+    record.exceptionPointersAddress = reinterpret_cast<uint64_t>(pointers);
+    EXPECT_TRUE(link.notifyCrashAndWait());
+
+    const std::vector<std::string> lines = frameLines(copyAndClose(findWindow({"--class", "KelCrashHandler"})));
+    EXPECT_EQ(waitForExit(link.handler()), 0);
+    const std::string errors = link.errors();
+    ASSERT_EQ(lines.size(), kMaxCrashFrames + 1) << errors;
+    EXPECT_TRUE(lines[0].starts_with("Level 00: libc.so.6!0x")) << lines[0];
+    EXPECT_EQ(lines.back(), "The stack was cut after 1024 frames.");
+    std::size_t failures = 0;
+    const std::string failure = "Failed to get symbol for level ";
+    for (auto at = errors.find(failure); at != std::string::npos; at = errors.find(failure, at + 1)) ++failures;
+    EXPECT_EQ(failures, kMaxLookupFailureMessages) << errors;
+    EXPECT_NE(errors.find("\n924 more lookup failures were not written\n"), std::string::npos) << errors;
+    EXPECT_TRUE(linkNamesLeft(name).empty());
 }
 
 }  // namespace

@@ -27,7 +27,9 @@ public:
         events_.push_back("wait, ready " + std::to_string(record.handlerReady));
         record.crashed = crashed_ ? 1 : 0;
     }
+    std::string refusal(const zrCrashLinkRecord&) override { return refused; }
     void releaseHandled() override { events_.push_back("release, ready " + std::to_string(record.handlerReady)); }
+    std::string refused;
 
 private:
     std::vector<std::string>& events_;
@@ -75,6 +77,34 @@ TEST(CrashHandler, ClientThatDidNotCrashIsReleasedOnce) {
     EXPECT_EQ(runLinkPath(link, recordingActions(events)), kExitLinkDone);
     EXPECT_EQ(events, (std::vector<std::string>{"map", "wait, ready 1", "release, ready 0"}));
     EXPECT_TRUE(crashFrames().empty());
+}
+
+TEST(CrashHandler, RefusedRecordIsReleasedWithoutReportOrDialog) {
+    std::vector<std::string> events;
+    crashFrames() = {{"stale", "frame", 0, "", 0, false}};
+    FakeLink link(events, true);
+    link.refused = "The crash link record names the crash handler's own process 7; nothing is reported\n";
+    DiagnosticCapture diagnostics;
+    EXPECT_EQ(runLinkPath(link, recordingActions(events)), kExitLinkDone);
+    EXPECT_EQ(events, (std::vector<std::string>{"map", "wait, ready 1", "release, ready 0"}));
+    EXPECT_EQ(diagnostics.text(), link.refused);
+    EXPECT_TRUE(crashFrames().empty());
+}
+
+TEST(CrashHandler, CutStackIsKeptForTheDialogAndTheReport) {
+    for (const bool cut : {true, false}) {
+        SCOPED_TRACE(cut);
+        std::vector<std::string> events;
+        FakeLink link(events, true);
+        zrCrashHandlerActions actions = recordingActions(events);
+        actions.runReport = [cut](const zrCrashLinkRecord&) {
+            return zrCrashTrace({{"client", "recurse(int)", 4, "", 0, false}}, cut);
+        };
+        EXPECT_EQ(runLinkPath(link, actions), kExitLinkDone);
+        EXPECT_EQ(crashStackCut(), cut);
+        EXPECT_EQ(crashReportText().ends_with("\nLevel 00: client!recurse(int)\nThe stack was cut after 1 frames."), cut);
+    }
+    crashStackCut() = false;
 }
 
 TEST(CrashHandler, MissingSectionEndsWithoutUsingTheRecord) {

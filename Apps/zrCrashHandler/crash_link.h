@@ -27,6 +27,10 @@ public:
     virtual zrCrashLinkRecord* mapRecord() = 0;
     // Returns when the client process ends or the notify semaphore is released.
     virtual void waitForClient() = 0;
+    // Why a record that says its client crashed must not be reported on, or
+    // empty when it may: a record that names the handler itself, or a
+    // process other than the one its handle refers to, is refused.
+    virtual std::string refusal(const zrCrashLinkRecord& record) = 0;
     virtual void releaseHandled() = 0;
 };
 
@@ -43,6 +47,7 @@ public:
     // zrCrashLinkPort:
     zrCrashLinkRecord* mapRecord() override;
     void waitForClient() override;
+    std::string refusal(const zrCrashLinkRecord& record) override;
     void releaseHandled() override;
 
 private:

@@ -6,6 +6,7 @@
 #include "crash_link.h"
 
 #include "exceptions.h"
+#include "semaphore_wait_posix.h"
 #include "stackwalk/diagnostics.h"
 
 #include <fcntl.h>
@@ -118,16 +119,22 @@ void zrCrashLink::waitForClient() {
     // client between slices of waiting on the semaphore.
     for (;;) {
         if (impl_->clientEnded(*record)) return;
-        timespec deadline;
-        clock_gettime(CLOCK_REALTIME, &deadline);
-        deadline.tv_nsec += kWaitSliceMs * 1'000'000L;
-        if (deadline.tv_nsec >= 1'000'000'000L) {
-            deadline.tv_sec += 1;
-            deadline.tv_nsec -= 1'000'000'000L;
-        }
-        if (sem_timedwait(impl_->notify, &deadline) == 0) return;
+        if (waitOnSemaphoreSlice(impl_->notify, kWaitSliceMs) == 0) return;
         if (errno != ETIMEDOUT && errno != EINTR) return;
     }
+}
+
+std::string zrCrashLink::refusal(const zrCrashLinkRecord& record) {
+    if (record.processId == static_cast<uint32_t>(getpid()))
+        return fmt::format("The crash link record names the crash handler's own process {}; nothing is reported\n",
+                           record.processId);
+    const long pid = pidOfDescriptor(record.processHandle);
+    if (pid == -1) return fmt::format("The crashed client {} has ended; nothing is reported\n", record.processId);
+    if (pid <= 0 || pid != static_cast<long>(record.processId))
+        return fmt::format("The crash link record's process handle {} is not a pidfd of process {}; nothing is "
+                           "reported\n",
+                           record.processHandle, record.processId);
+    return {};
 }
 
 void zrCrashLink::releaseHandled() { sem_post(impl_->handled); }

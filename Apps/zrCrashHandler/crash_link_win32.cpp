@@ -74,4 +74,8 @@ void zrCrashLink::waitForClient() {
     WaitForMultipleObjects(2, objects, FALSE, INFINITE);
 }
 
+// A Windows record's handles are the client's to make usable; the report
+// reads through them and never trusts its addresses, so nothing is refused.
+std::string zrCrashLink::refusal(const zrCrashLinkRecord&) { return {}; }
+
 void zrCrashLink::releaseHandled() { ReleaseSemaphore(*impl_->handled, 1, nullptr); }

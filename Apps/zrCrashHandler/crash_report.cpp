@@ -7,13 +7,18 @@
 
 #include <fmt/format.h>
 
-#include <cstring>
-#include <limits>
 
 std::vector<zrStackEntry>& crashFrames() {
     static std::vector<zrStackEntry> frames;
     return frames;
 }
+
+bool& crashStackCut() {
+    static bool cut = false;
+    return cut;
+}
+
+std::string stackCutLine(std::size_t frameCount) { return fmt::format("The stack was cut after {} frames.", frameCount); }
 
 zrCrashTarget crashTargetOf(const zrCrashLinkRecord& record) {
     zrCrashTarget target;
@@ -34,12 +39,6 @@ namespace {
 std::vector<uint8_t> readCrashedContext(const zrCrashTarget& target, zrCrashReportPlatform& platform) {
     std::vector<uint8_t> context(platform.threadContextBytes());
     uint64_t exceptionPointers[2] = {};
-    if (platform.isCurrentProcess(target)) {
-        std::memcpy(exceptionPointers, reinterpret_cast<const void*>(target.exceptionPointersAddress),
-                    sizeof exceptionPointers);
-        std::memcpy(context.data(), reinterpret_cast<const void*>(exceptionPointers[1]), context.size());
-        return context;
-    }
     if (!platform.readClientMemory(target, target.exceptionPointersAddress, exceptionPointers,
                                    sizeof exceptionPointers) ||
         !platform.readClientMemory(target, exceptionPointers[1], context.data(), context.size()))
@@ -49,23 +48,24 @@ std::vector<uint8_t> readCrashedContext(const zrCrashTarget& target, zrCrashRepo
 
 }  // namespace
 
-std::vector<zrStackEntry> runCrashReport(const zrCrashTarget& target, zrCrashReportPlatform& platform,
-                                         const std::string& dumpPath) {
+zrCrashTrace runCrashReport(const zrCrashTarget& target, zrCrashReportPlatform& platform, const std::string& dumpPath) {
     platform.writeDump(dumpPath, target);
-    std::vector<zrStackEntry> frames;
+    zrCrashTrace trace;
     std::vector<uint8_t> context = readCrashedContext(target, platform);
     if (context.empty()) {
         writeDiagnostic("Unable to read the crashed thread's context. No stack trace will be available.");
-        return frames;
+        return trace;
     }
-    zrStackWalker walker(platform.openStackWalk(target, context), std::numeric_limits<uint64_t>::max());
-    for (auto position = walker.begin(), end = walker.end(); position != end; ++position)
-        frames.push_back(*position);
-    return frames;
+    zrStackWalker walker(platform.openStackWalk(target, context), kMaxCrashFrames);
+    const zrDiagnosticLimit failures(kMaxLookupFailureMessages);
+    auto position = walker.begin();
+    for (const auto end = walker.end(); position != end; ++position) trace.frames.push_back(*position);
+    trace.cut = position.endedAtMaxDepth();
+    return trace;
 }
 
 std::string crashReportText(std::string_view product, std::string_view systemInformation,
-                            const std::vector<zrStackEntry>& frames) {
+                            const std::vector<zrStackEntry>& frames, bool stackCut) {
     std::string text = fmt::format("{}\n{}\n\nStack Trace:\n", product, systemInformation);
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const zrStackEntry& frame = frames[i];
@@ -79,7 +79,10 @@ std::string crashReportText(std::string_view product, std::string_view systemInf
         }
         if (i + 1 < frames.size()) text += "\n";
     }
+    if (stackCut) text += "\n" + stackCutLine(frames.size());
     return text;
 }
 
-std::string crashReportText() { return crashReportText(productString(), systemInformation(), crashFrames()); }
+std::string crashReportText() {
+    return crashReportText(productString(), systemInformation(), crashFrames(), crashStackCut());
+}

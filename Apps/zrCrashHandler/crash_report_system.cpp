@@ -7,7 +7,6 @@ namespace {
 class SystemCrashReportPlatform final : public zrCrashReportPlatform {
 public:
     void writeDump(const std::string& path, const zrCrashTarget& target) override { writeCrashDump(path, target); }
-    bool isCurrentProcess(const zrCrashTarget& target) override { return ::isCurrentProcess(target); }
     bool readClientMemory(const zrCrashTarget& target, uint64_t address, void* buffer, std::size_t bytes) override {
         return readProcessMemory(target, address, buffer, bytes);
     }

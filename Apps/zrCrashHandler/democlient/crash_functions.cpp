@@ -29,6 +29,13 @@ void setExtraCrashDepth(int levels) { gExtraDepth = levels; }
     std::abort();  // frame: abortNow
 }
 
+// The call lands at an address of no module, so the crash's frame has no
+// unwind information and its caller must be found from the return address.
+[[gnu::noinline]] int callThroughBadPointer() {
+    const auto function = reinterpret_cast<int (*volatile)()>(8);
+    return function() + 1;  // frame: callThroughBadPointer
+}
+
 // Each level touches the stack well below its own frame before the deeper
 // levels get there, as a compiler's stack probe does: the overflow then
 // strikes while the stack pointer still has room above it for the crash's own
@@ -42,15 +49,28 @@ void setExtraCrashDepth(int levels) { gExtraDepth = levels; }
     return recurseForever(level + 1) + pad[0];  // frame: recurseForever
 }
 
+// Without a probe ahead, with a frame of more than a page: the main thread's
+// stack grows until its limit, and the stack pointer then stands in the gap
+// below the stack, where nothing is mapped, when the overflow strikes.
+[[gnu::noinline]] int recurseOnMainThread(int level) {
+    volatile char pad[4096];
+    pad[0] = char(level);
+    if (level == INT_MAX) return pad[0];
+    return recurseOnMainThread(level + 1) + pad[0];  // frame: recurseOnMainThread
+}
+
 // Every call below is followed by more work, so that no call becomes a jump
 // and every function keeps its frame.
 [[gnu::noinline]] int crashBy(CrashMode mode) {
     int result = 0;
     switch (mode) {
-    case CrashMode::Segv: result = writeThroughNull(); break;  // frame: crashBy segv
+    case CrashMode::Segv:
+    case CrashMode::Chained: result = writeThroughNull(); break;  // frame: crashBy segv
+    case CrashMode::BadCall: result = callThroughBadPointer(); break;  // frame: crashBy badcall
     case CrashMode::Abort: result = abortNow(); break;  // frame: crashBy abort
     case CrashMode::Fpe: result = divideByZero(); break;  // frame: crashBy fpe
     case CrashMode::Overflow: result = recurseForever(0); break;  // frame: crashBy overflow
+    case CrashMode::MainOverflow: result = recurseOnMainThread(0); break;  // frame: crashBy mainoverflow
     default: break;
     }
     asm volatile("" ::: "memory");

@@ -8,6 +8,3 @@
 // Copies exactly `bytes` bytes of the target process's memory at `address`;
 // false when any of them cannot be read. Never throws.
 bool readProcessMemory(const zrWalkTarget& target, uint64_t address, void* buffer, std::size_t bytes);
-
-// Whether the target is the calling process itself.
-bool isCurrentProcess(const zrWalkTarget& target);

@@ -21,4 +21,3 @@ bool readProcessMemory(const zrWalkTarget& target, uint64_t address, void* buffe
     return true;
 }
 
-bool isCurrentProcess(const zrWalkTarget& target) { return target.processId == static_cast<uint32_t>(getpid()); }

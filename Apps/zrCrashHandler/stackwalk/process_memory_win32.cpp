@@ -8,7 +8,3 @@ bool readProcessMemory(const zrWalkTarget& target, uint64_t address, void* buffe
                              buffer, bytes, &read) &&
            read == bytes;
 }
-
-bool isCurrentProcess(const zrWalkTarget& target) {
-    return reinterpret_cast<HANDLE>(target.processHandle) == GetCurrentProcess();
-}

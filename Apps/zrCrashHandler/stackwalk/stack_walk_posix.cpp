@@ -168,6 +168,9 @@ public:
 
     std::string lastErrorText() override { return lastError_; }
 
+    // Whether some module of the process holds the address.
+    bool holdsAddress(uint64_t address) { return dwfl_ != nullptr && dwfl_addrmodule(dwfl_, address) != nullptr; }
+
 private:
     static std::optional<uint64_t> lowestLoadAddress(const uint8_t* image, off_t size) {
         Elf64_Ehdr header;
@@ -233,6 +236,16 @@ public:
     bool init(unw_cursor_t& cursor) {
         return addressSpace_ != nullptr && helpers_ != nullptr && unw_init_remote(&cursor, addressSpace_, this) == 0;
     }
+
+    // Starts the cursor anew at a frame whose program counter and stack
+    // pointer were found without the unwinder; the other registers stay.
+    bool restartAt(unw_cursor_t& cursor, uint64_t programCounter, uint64_t stackPointer) {
+        context_.uc_mcontext.gregs[REG_RIP] = greg_t(programCounter);
+        context_.uc_mcontext.gregs[REG_RSP] = greg_t(stackPointer);
+        return init(cursor);
+    }
+
+    bool readWord(uint64_t address, uint64_t& value) { return memory_.readWord(address, value); }
 
 private:
     static RemoteUnwind* from(void* argument) {
@@ -306,9 +319,12 @@ private:
 };
 
 struct UnwindFrame final : zrStackFrame {
-    unw_cursor_t caller{};       // one frame beyond the current one
+    unw_cursor_t caller{};        // one frame beyond the current one
     bool started = false;
-    bool callerValid = false;    // the cursor stands on a real caller
+    bool callerValid = false;     // the cursor stands on a real caller
+    bool outermost = false;       // the unwinder says the current frame has no caller
+    bool signalFrame = false;     // the current frame is a signal trampoline
+    bool callerIsSignalFrame = false;
     uint64_t programCounter = 0;
     uint64_t returnAddress = 0;
     uint64_t stackPointer = 0;
@@ -331,13 +347,24 @@ public:
                 return false;
             frame.programCounter = ip;
             frame.stackPointer = sp;
+            // A call through a bad pointer lands outside every module, where
+            // no unwind information exists; the call has just pushed the
+            // return address, so the caller is found from the stack pointer.
+            if (!symbols_.holdsAddress(ip)) {
+                callerFromStackPointer(frame);
+                return true;
+            }
         } else {
             if (!frame.callerValid) return false;
             // A caller's address is the return address, which may already
             // belong to the next line or, after a call that never returns, to
             // the next function: the call instruction's last byte names the
-            // call site.
-            frame.programCounter = frame.returnAddress - 1;
+            // call site. A signal trampoline is entered at its very address,
+            // not called, and the frame a signal interrupted stands at the
+            // interrupted instruction itself: both are taken as they are.
+            const bool exact = frame.callerIsSignalFrame || frame.signalFrame;
+            frame.programCounter = exact ? frame.returnAddress : frame.returnAddress - 1;
+            frame.signalFrame = frame.callerIsSignalFrame;
             unw_word_t sp = 0;
             unw_get_reg(&frame.caller, UNW_REG_SP, &sp);
             frame.stackPointer = sp;
@@ -352,22 +379,60 @@ public:
     uint64_t returnAddress(const zrStackFrame& frame) const override {
         return static_cast<const UnwindFrame&>(frame).returnAddress;
     }
+    // Only the frame the unwinder calls the last is not listed; a frame whose
+    // caller cannot be unwound is, and the walk ends after it.
+    bool isOutermost(const zrStackFrame& frame) const override {
+        return static_cast<const UnwindFrame&>(frame).outermost;
+    }
     zrSymbolHandler& symbolHandler() override { return symbols_; }
 
 private:
+    static void forgetCaller(UnwindFrame& frame) {
+        frame.callerValid = false;
+        frame.outermost = false;
+        frame.callerIsSignalFrame = false;
+        frame.returnAddress = 0;
+    }
+
+    // The kernel returns from a signal handler into the restorer, whose code
+    // is the rt_sigreturn system call: "mov $15, %rax; syscall".
+    bool isSignalTrampoline(uint64_t address) {
+        uint64_t code = 0, next = 0;
+        return unwind_.readWord(address, code) && unwind_.readWord(address + 8, next) &&
+               code == 0x0F0000000FC0C748 && (next & 0xFF) == 0x05;
+    }
+
     // Moves the cursor to the current frame's caller, whose address is the
     // current frame's return address. A corrupt stack could lead the unwinder
-    // round in a loop: a caller must lie further towards the stack's base.
-    static void peekCaller(UnwindFrame& frame) {
-        frame.callerValid = false;
-        frame.returnAddress = 0;
-        if (unw_step(&frame.caller) <= 0) return;
+    // round in a loop: a caller must lie further towards the stack's base,
+    // except across a signal frame, whose handler may run on a stack of its own.
+    void peekCaller(UnwindFrame& frame) {
+        forgetCaller(frame);
+        const int stepped = unw_step(&frame.caller);
+        if (stepped == 0) frame.outermost = true;
+        if (stepped <= 0) return;
         unw_word_t ip = 0, sp = 0;
         if (unw_get_reg(&frame.caller, UNW_REG_IP, &ip) < 0 || unw_get_reg(&frame.caller, UNW_REG_SP, &sp) < 0)
             return;
-        if (sp <= frame.stackPointer || ip == 0) return;
+        if (ip == 0) {
+            frame.outermost = true;
+            return;
+        }
+        if (sp <= frame.stackPointer && !frame.signalFrame) return;
         frame.callerValid = true;
         frame.returnAddress = ip;
+        frame.callerIsSignalFrame = isSignalTrampoline(ip);
+    }
+
+    void callerFromStackPointer(UnwindFrame& frame) {
+        forgetCaller(frame);
+        uint64_t returnAddress = 0;
+        if (!unwind_.readWord(frame.stackPointer, returnAddress) || returnAddress == 0 ||
+            !unwind_.restartAt(frame.caller, returnAddress, frame.stackPointer + 8))
+            return;
+        frame.callerValid = true;
+        frame.returnAddress = returnAddress;
+        frame.callerIsSignalFrame = isSignalTrampoline(returnAddress);
     }
 
     RemoteUnwind unwind_;

@@ -8,7 +8,7 @@ zrStackWalker::zrStackWalker(std::unique_ptr<zrStackWalkPlatform> platform, uint
 zrStackWalker::~zrStackWalker() = default;
 
 bool zrStackWalker::advance(zrStackFrame& frame) {
-    return platform_->step(frame) && platform_->returnAddress(frame) != 0;
+    return platform_->step(frame) && !platform_->isOutermost(frame);
 }
 
 zrStackWalker::iterator zrStackWalker::begin() {

@@ -29,6 +29,11 @@ public:
     virtual uint64_t programCounter(const zrStackFrame& frame) const = 0;
     // Of the frame the last step reached; 0 for a thread's outermost frame.
     virtual uint64_t returnAddress(const zrStackFrame& frame) const = 0;
+    // Whether the frame the last step reached is the thread's outermost one,
+    // which the walk does not list: by default a frame without a return
+    // address. A platform that tells the outermost frame from one whose caller
+    // cannot be found lists the latter, as the last frame of the walk.
+    virtual bool isOutermost(const zrStackFrame& frame) const { return returnAddress(frame) == 0; }
 
     virtual zrSymbolHandler& symbolHandler() = 0;
 };
@@ -53,6 +58,9 @@ public:
         // Iterators are equal when their depths are; nothing else is compared.
         bool operator==(const iterator& other) const { return depth_ == other.depth_; }
         uint64_t depth() const { return depth_; }
+        // At the end because the walk reached max depth with a frame beyond,
+        // not because the stack ended: the walk was cut.
+        bool endedAtMaxDepth() const { return frame_ != nullptr && walker_ != nullptr && depth_ == walker_->maxDepth_; }
 
     private:
         friend class zrStackWalker;
@@ -75,7 +83,7 @@ public:
     uint64_t maxDepth() const { return maxDepth_; }
 
 private:
-    // One step; true when it reached a frame that has a caller.
+    // One step; true when it reached a frame that is listed.
     bool advance(zrStackFrame& frame);
 
     std::unique_ptr<zrStackWalkPlatform> platform_;

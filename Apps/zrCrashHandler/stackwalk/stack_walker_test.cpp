@@ -11,17 +11,19 @@ namespace {
 
 // A walk step that follows a script: each step reaches the next scripted
 // frame, and fails past the script's end or where the script says so.
-class ScriptedWalk final : public zrStackWalkPlatform {
+class ScriptedWalk : public zrStackWalkPlatform {
 public:
     struct Frame {
         uint64_t programCounter;
         uint64_t returnAddress;
         bool stepFails = false;
+        bool outermost = false;  // what a platform that tells the outermost frame says
     };
     struct State final : zrStackFrame {
         std::size_t next = 0;
         uint64_t programCounter = 0;
         uint64_t returnAddress = 0;
+        bool outermost = false;
     };
 
     ScriptedWalk(std::vector<Frame> script, int* steps) : script_(std::move(script)), steps_(steps) {
@@ -41,6 +43,7 @@ public:
         if (state.next >= script_.size() || script_[state.next].stepFails) return false;
         state.programCounter = script_[state.next].programCounter;
         state.returnAddress = script_[state.next].returnAddress;
+        state.outermost = script_[state.next].outermost;
         ++state.next;
         return true;
     }
@@ -54,8 +57,18 @@ public:
 
 private:
     std::vector<Frame> script_;
+
+protected:
     int* steps_;
     FakeSymbolHandler symbols_;
+};
+
+// A platform that tells the outermost frame from a frame whose caller it
+// cannot find, as the Linux walk does.
+class OutermostTellingWalk final : public ScriptedWalk {
+public:
+    using ScriptedWalk::ScriptedWalk;
+    bool isOutermost(const zrStackFrame& frame) const override { return static_cast<const State&>(frame).outermost; }
 };
 
 std::vector<std::string> walkSymbols(std::vector<ScriptedWalk::Frame> script, uint64_t maxDepth, int* steps) {
@@ -89,6 +102,37 @@ TEST(StackWalker, CollectsFramesUntilOneWithoutReturnAddress) {
         int steps = 0;
         EXPECT_EQ(walkSymbols(c.script, c.maxDepth, &steps), c.symbols);
         EXPECT_EQ(steps, c.steps);
+    }
+}
+
+TEST(StackWalker, FrameWhoseCallerCannotBeFoundIsListedLast) {
+    int steps = 0;
+    // The second frame's caller is unknown (no return address) and its next
+    // step fails; only a frame the platform calls outermost is left out.
+    zrStackWalker walker(std::make_unique<OutermostTellingWalk>(
+                             std::vector<ScriptedWalk::Frame>{{10, 20}, {20, 0}, {30, 0, true}}, &steps),
+                         UINT64_MAX);
+    std::vector<std::string> symbols;
+    auto position = walker.begin();
+    for (const auto end = walker.end(); position != end; ++position) symbols.push_back((*position).symbol);
+    EXPECT_EQ(symbols, (std::vector<std::string>{"frame10", "frame20"}));
+    EXPECT_FALSE(position.endedAtMaxDepth());
+
+    zrStackWalker outermost(std::make_unique<OutermostTellingWalk>(
+                                std::vector<ScriptedWalk::Frame>{{10, 20}, {20, 0, false, true}}, &steps),
+                            UINT64_MAX);
+    EXPECT_EQ(++outermost.begin(), outermost.end());
+}
+
+TEST(StackWalker, EndAtMaxDepthWithAFrameBeyondIsACut) {
+    const std::vector<ScriptedWalk::Frame> three = {{10, 20}, {20, 30}, {30, 40}, {40, 0}};
+    for (const uint64_t maxDepth : {2u, 3u, 4u}) {
+        SCOPED_TRACE(maxDepth);
+        int steps = 0;
+        zrStackWalker walker(std::make_unique<ScriptedWalk>(three, &steps), maxDepth);
+        auto position = walker.begin();
+        while (position != walker.end()) ++position;
+        EXPECT_EQ(position.endedAtMaxDepth(), maxDepth < 3);
     }
 }
 
