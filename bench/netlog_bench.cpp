@@ -201,8 +201,16 @@ double secondsOf(const std::function<void()>& run) {
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
+// Runs the event loop as the program does, idle when nothing happens, until done.
 void runEventsUntil(const std::function<bool()>& done) {
-    while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (done()) return;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    check.start(1);
+    loop.exec();
 }
 
 // What a user waits for, with the window shown: a log loaded through the
@@ -210,8 +218,9 @@ void runEventsUntil(const std::function<bool()>& done) {
 // decoded and the tree painted; then messages opened in the middle of the log
 // and a search that finds nothing, over every node of every message. Each
 // run first times zrNetLogDump on the same file, so that the ratios are taken
-// on the same machine state; memory is the process's, its peak taken from
-// just before the window is made.
+// on the same machine state. Memory is the process's: what the log costs is
+// its peak during the load less what the shown, empty window held before it
+// (peak_vs_log); the process's own figures are given too.
 //   Arguments: protocol index, log size in MB.
 void BM_WindowLoad(benchmark::State& state) {
     const int protocolIndex = int(state.range(0));
@@ -226,13 +235,14 @@ void BM_WindowLoad(benchmark::State& state) {
             dump.start(QStringLiteral(ZRNETLOGDUMP_PATH), {path});
             dump.waitForFinished(-1);
         });
-        const Memory before = memoryNow();
-        resetPeakMemory();
         auto window = std::make_unique<zrNetLogGUI>();
         window->setFileChooser([&](QWidget*, const QString&) { return path; });
         window->show();
         QCoreApplication::processEvents();
         TrafficView& view = *window->view();
+        // What the shown, empty window holds is not the log's.
+        const Memory before = memoryNow();
+        resetPeakMemory();
         auto loadWatch = std::make_unique<Responsiveness>(view.viewport());
         const double loadSeconds = secondsOf([&] {
             protocolIndex == 0 ? window->onLoadGate() : protocolIndex == 1 ? window->onLoadAuth()
@@ -241,6 +251,8 @@ void BM_WindowLoad(benchmark::State& state) {
             view.repaint();
         });
         const Memory loaded = memoryNow();
+        const double entriesMB = double(window->model()->entryBytes()) / 1e6;
+        const double recordsMB = double(window->model()->recordBytes()) / 1e6;
         const double loadGapMs = double(loadWatch->longestGapMs());
         loadWatch.reset();
         state.SetIterationTime(loadSeconds);
@@ -281,9 +293,11 @@ void BM_WindowLoad(benchmark::State& state) {
         state.counters["load_vs_dump"] = loadSeconds / dumpSeconds;
         state.counters["load_gap_ms"] = loadGapMs;
         state.counters["peak_MB"] = loaded.peakBytes / 1e6;
-        state.counters["peak_vs_log"] = loaded.peakBytes / bytes;
+        state.counters["peak_vs_log"] = (loaded.peakBytes - before.residentBytes) / bytes;
         state.counters["before_MB"] = before.residentBytes / 1e6;
         state.counters["loaded_MB"] = loaded.residentBytes / 1e6;
+        state.counters["entries_MB"] = entriesMB;
+        state.counters["records_MB"] = recordsMB;
         state.counters["expand_median_ms"] = expandMs[expandMs.size() / 2];
         state.counters["expand_max_ms"] = expandMs.back();
         state.counters["search_s"] = searchSeconds;

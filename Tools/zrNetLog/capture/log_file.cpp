@@ -69,8 +69,25 @@ void writeLogEntry(std::FILE* file, int direction, uint32_t timeStamp, std::span
     std::fflush(file);
 }
 
-bool getChunk(std::FILE* file, std::vector<uint8_t>& payload, uint32_t& timeStamp, int& direction) {
-    const int first = std::getc(file);
+namespace {
+
+// The characters of an open file, read with the C library's own calls.
+class FileChars {
+public:
+    explicit FileChars(std::FILE* file) : file_(file) {}
+    int get() { return std::getc(file_); }
+    void unget(int c) { std::ungetc(c, file_); }
+    std::size_t read(char* out, std::size_t count) { return std::fread(out, 1, count, file_); }
+    bool getLine(char* out, int size) { return std::fgets(out, size, file_) != nullptr; }
+
+private:
+    std::FILE* file_;
+};
+
+// getChunk's steps over any source of characters with the calls of FileChars.
+template <typename Chars>
+bool readEntry(Chars& in, std::vector<uint8_t>& payload, uint32_t& timeStamp, int& direction) {
+    const int first = in.get();
     if (first == EOF) return false;
     if (first != '[') {
         reportUnexpectedCharacter();
@@ -78,7 +95,7 @@ bool getChunk(std::FILE* file, std::vector<uint8_t>& payload, uint32_t& timeStam
     }
 
     char mark[4] = {};
-    const std::size_t markLength = std::fread(mark, 1, 4, file);
+    const std::size_t markLength = in.read(mark, 4);
     if (markLength >= 3 && std::memcmp(mark, ">>>", 3) == 0) {
         direction = 0;
     } else if (markLength >= 3 && std::memcmp(mark, "<<<", 3) == 0) {
@@ -89,21 +106,21 @@ bool getChunk(std::FILE* file, std::vector<uint8_t>& payload, uint32_t& timeStam
     }
 
     char rest[50] = {};
-    if (std::fgets(rest, sizeof rest, file) == nullptr) rest[0] = '\0';
+    if (!in.getLine(rest, sizeof rest)) rest[0] = '\0';
     timeStamp = parseTimeStamp(rest);
 
     payload.clear();
     for (;;) {
-        const int next = std::getc(file);
+        const int next = in.get();
         if (next == EOF) break;
         if (next == '[') {
-            std::ungetc(next, file);
+            in.unget(next);
             break;
         }
         char position[3] = {char(next), 0, 0};
         int count = 1;
         for (; count < 3; ++count) {
-            const int c = std::getc(file);
+            const int c = in.get();
             if (c == EOF) break;
             position[count] = char(c);
         }
@@ -112,16 +129,71 @@ bool getChunk(std::FILE* file, std::vector<uint8_t>& payload, uint32_t& timeStam
     return true;
 }
 
-bool LogFileReader::next(std::vector<uint8_t>& payload, uint32_t& timeStamp, int& direction) {
-    const long entryStart = std::ftell(file_);
+}  // namespace
+
+bool getChunk(std::FILE* file, std::vector<uint8_t>& payload, uint32_t& timeStamp, int& direction) {
+    FileChars chars(file);
+    return readEntry(chars, payload, timeStamp, direction);
+}
+
+int LogFileReader::Chars::get() {
+    if (next_ == end_ && !fill()) return EOF;
+    ++offset_;
+    return static_cast<unsigned char>(*next_++);
+}
+
+void LogFileReader::Chars::unget(int) {
+    // Only the character just taken comes back, and it is still in the buffer.
+    --next_;
+    --offset_;
+}
+
+std::size_t LogFileReader::Chars::read(char* out, std::size_t count) {
+    std::size_t done = 0;
+    for (int c; done < count && (c = get()) != EOF;) out[done++] = char(c);
+    return done;
+}
+
+bool LogFileReader::Chars::getLine(char* out, int size) {
+    int length = 0;
+    while (length < size - 1) {
+        const int c = get();
+        if (c == EOF) break;
+        out[length++] = char(c);
+        if (c == '\n') break;
+    }
+    out[length] = '\0';
+    return length > 0;
+}
+
+bool LogFileReader::Chars::fill() {
+    if (ended_) return false;
     errno = 0;
-    if (getChunk(file_, payload, timeStamp, direction)) {
+    const std::size_t got = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+    if (got == 0) {
+        ended_ = true;
+        if (std::ferror(file_)) readError_ = errno != 0 ? errno : EIO;
+        return false;
+    }
+    next_ = buffer_.data();
+    end_ = next_ + got;
+    return true;
+}
+
+bool LogFileReader::Chars::atEnd() {
+    if (next_ != end_) return false;
+    return !fill();
+}
+
+bool LogFileReader::next(std::vector<uint8_t>& payload, uint32_t& timeStamp, int& direction) {
+    const long entryStart = long(chars_.offset());
+    if (readEntry(chars_, payload, timeStamp, direction)) {
         ++entries_;
         return true;
     }
-    if (std::ferror(file_)) {
-        readError_ = errno != 0 ? errno : EIO;
-    } else if (!std::feof(file_) || std::ftell(file_) > entryStart) {
+    if (chars_.readError() != 0) {
+        readError_ = chars_.readError();
+    } else if (!chars_.atEnd() || long(chars_.offset()) > entryStart) {
         // getChunk took characters of an entry it then rejected.
         malformedLine_ = lineOfOffset(entryStart);
     }

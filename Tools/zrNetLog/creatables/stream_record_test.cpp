@@ -8,6 +8,12 @@
 
 namespace {
 
+// Each case reads records of a message of its own, with a whole budget.
+class StreamRecord : public ::testing::Test {
+protected:
+    StreamRecord() { startMessageBudget(); }
+};
+
 std::vector<uint8_t> sequence(std::size_t count) {
     std::vector<uint8_t> bytes(count);
     for (std::size_t i = 0; i < count; ++i) bytes[i] = uint8_t(i * 7 + 1);
@@ -26,7 +32,7 @@ struct RecordCase {
     std::vector<uint8_t> content;   // of the substream
 };
 
-TEST(StreamRecord, StoredAndCompressedRecords) {
+TEST_F(StreamRecord, StoredAndCompressedRecords) {
     const std::vector<uint8_t> object = sequence(300);
     std::vector<uint8_t> halfInflated(300, 0);   // the record claims more than its zlib stream holds
     std::copy_n(object.begin(), 200, halfInflated.begin());
@@ -66,7 +72,7 @@ TEST(StreamRecord, StoredAndCompressedRecords) {
 
 // A garbled length must not allocate gigabytes: the record is refused after
 // its three header fields, before its stored bytes are read.
-TEST(StreamRecord, LengthsAbove64MiBAreRefused) {
+TEST_F(StreamRecord, LengthsAbove64MiBAreRefused) {
     struct LimitCase {
         const char* name;
         std::vector<uint8_t> record;
@@ -93,15 +99,14 @@ TEST(StreamRecord, LengthsAbove64MiBAreRefused) {
     }
 }
 
-TEST(StreamRecord, LengthOfExactly64MiBIsRead) {
-    startMessageBudget();   // the whole of a fresh message's budget
+TEST_F(StreamRecord, LengthOfExactly64MiBIsRead) {
     ChunkQueue queue;
     queue.push(PayloadBuilder().u32(67108864).u8(2).u32(2).hex("26 02"), 1);
     Substream substream = readStreamRecord(queue);
     EXPECT_EQ(substream.queue().remaining(), 67108864u);
 }
 
-TEST(StreamRecord, RecordCutShortEndsTheMessage) {
+TEST_F(StreamRecord, RecordCutShortEndsTheMessage) {
     ChunkQueue queue;
     queue.push(PayloadBuilder().u32(10).u8(0).u32(10).zeros(4), 1);
     EXPECT_THROW(readStreamRecord(queue), NoMoreBytes);

@@ -9,14 +9,14 @@ DisplayNode* DisplayNode::child(int index) const {
     return index == 0 ? node : nullptr;
 }
 
-DisplayTree::~DisplayTree() = default;
+DisplayTree::~DisplayTree() { clear(); }
 
 DisplayNode* DisplayTree::newNode(QString text) {
-    if (usedInLastBlock_ == kNodesPerBlock) {
-        blocks_.emplace_back(new DisplayNode[kNodesPerBlock]);
+    if (blocks_.empty() || usedInLastBlock_ == kNodesPerBlock) {
+        blocks_.push_back(std::make_unique<Block>());
         usedInLastBlock_ = 0;
     }
-    DisplayNode* node = &blocks_.back()[usedInLastBlock_++];
+    DisplayNode* node = new (blocks_.back()->node(usedInLastBlock_++)) DisplayNode;
     node->text_ = std::move(text);
     node->tree_ = this;
     ++nodeCount_;
@@ -54,8 +54,12 @@ DisplayNode* DisplayTree::top(int index) const {
 }
 
 void DisplayTree::clear() {
-    blocks_.clear();
-    usedInLastBlock_ = kNodesPerBlock;
+    for (std::size_t block = 0; block < blocks_.size(); ++block) {
+        const std::size_t used = block + 1 == blocks_.size() ? usedInLastBlock_ : kNodesPerBlock;
+        for (std::size_t index = 0; index < used; ++index) blocks_[block]->node(index)->~DisplayNode();
+    }
+    if (blocks_.size() > 1) blocks_.resize(1);
+    usedInLastBlock_ = 0;
     nodeCount_ = 0;
     firstTop_ = lastTop_ = nullptr;
     topCount_ = 0;

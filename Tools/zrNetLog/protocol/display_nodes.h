@@ -97,9 +97,16 @@ public:
 private:
     DisplayNode* newNode(QString text);
 
+    // Nodes are made in blocks of raw room, and clear() keeps the first block
+    // for the next message: a decoder that clears its tree after each small
+    // message allocates nothing for its nodes.
     static constexpr std::size_t kNodesPerBlock = 256;
-    std::vector<std::unique_ptr<DisplayNode[]>> blocks_;
-    std::size_t usedInLastBlock_ = kNodesPerBlock;
+    struct Block {
+        alignas(DisplayNode) unsigned char room[kNodesPerBlock * sizeof(DisplayNode)];
+        DisplayNode* node(std::size_t index) { return reinterpret_cast<DisplayNode*>(room) + index; }
+    };
+    std::vector<std::unique_ptr<Block>> blocks_;
+    std::size_t usedInLastBlock_ = 0;   // nodes made in the last block
     uint64_t nodeCount_ = 0;
     DisplayNode* firstTop_ = nullptr;
     DisplayNode* lastTop_ = nullptr;

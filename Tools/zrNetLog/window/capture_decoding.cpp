@@ -1,6 +1,10 @@
 #include "window/capture_decoding.h"
 
+#include "diagnostics/debug_channel.h"
 #include "window/traffic_model.h"
+
+#include <stdexcept>
+#include <string>
 
 struct CaptureDecoding::Run {
     static constexpr int kQueues = kProtocolCount * kDirectionCount;
@@ -30,7 +34,13 @@ void CaptureDecoding::captureStarted() {
     for (int queue = 0; queue < Run::kQueues; ++queue) {
         run->stores[queue] = std::make_shared<RecordStore>();
         const StoreInfo info{run->stores[queue], queue / kDirectionCount, queue % kDirectionCount};
-        run->storeIds[queue] = model_.addStore(info);
+        try {
+            run->storeIds[queue] = model_.addStore(info);
+        } catch (const std::length_error& error) {
+            // The capture runs on (its log files are written); the window shows none of it.
+            debugChannel(std::string("[captureStarted]\n") + error.what() + "\n");
+            return;
+        }
         run->decoders[queue] = std::make_unique<StoreDecoder>(
             info, run->storeIds[queue], StoreDecoder::AfterClear::SkipWhatIsQueued, model_.topLines(), newEntries_);
         run->decoders[queue]->start();

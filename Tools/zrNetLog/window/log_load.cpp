@@ -3,6 +3,7 @@
 #include "window/traffic_model.h"
 
 #include <algorithm>
+#include <exception>
 
 LogLoad::LogLoad(QString path, std::FILE* file, int protocolIndex, TrafficModel& model,
                  std::function<void()> newEntries)
@@ -10,6 +11,12 @@ LogLoad::LogLoad(QString path, std::FILE* file, int protocolIndex, TrafficModel&
     if (std::fseek(file_, 0, SEEK_END) == 0) fileBytes_ = std::max(1L, std::ftell(file_));
     std::rewind(file_);
     for (int direction = 0; direction < 2; ++direction) {
+        struct CloseOnError {
+            std::FILE* file;
+            ~CloseOnError() {
+                if (std::uncaught_exceptions() > 0) std::fclose(file);
+            }
+        } closeOnError{file_};
         stores_[direction] = std::make_shared<RecordStore>();
         const StoreInfo info{stores_[direction], protocolIndex, direction};
         storeIds_[direction] = model.addStore(info);
@@ -46,8 +53,12 @@ void LogLoad::read() {
     int direction = 0;
     uint64_t records = 0;
     while (!cancelled_.load() && reader_.next(payload, timeStamp, direction)) {
+        if (payload.size() > RecordStore::kLargestPayloadBytes) {
+            tooLargeRecordBytes_ = payload.size();
+            break;
+        }
         stores_[direction == 0 ? 0 : 1]->append(payload, timeStamp);
-        if (++records % 1024 == 0) readBytes_ = std::ftell(file_);
+        if (++records % 1024 == 0) readBytes_ = long(reader_.offset());
     }
     readBytes_ = fileBytes_;
     for (auto& store : stores_) store->seal();

@@ -20,8 +20,9 @@ class TrafficModel;
 // first direction is decoded to its end.
 class LogLoad {
 public:
-    // Takes the open file (closed at the end). newEntries runs on the
-    // load's threads when the window has something to collect.
+    // Takes the open file (closed at the end, or when the constructor throws
+    // std::length_error: the model holds as many stores as it can). newEntries
+    // runs on the load's threads when the window has something to collect.
     LogLoad(QString path, std::FILE* file, int protocolIndex, TrafficModel& model, std::function<void()> newEntries);
     // Stops what still runs and waits for its threads.
     ~LogLoad();
@@ -45,6 +46,9 @@ public:
     double decodeProgress() const;
     // How reading ended; valid once isReading() is false.
     const LogFileReader& reader() const { return reader_; }
+    // The payload size of a record too large to hold, at which reading
+    // stopped; 0 when none.
+    uint64_t tooLargeRecordBytes() const { return tooLargeRecordBytes_; }
     // The stores' ids, and the decoders' positions, for the window's Clear.
     uint32_t storeId(int direction) const { return storeIds_[direction]; }
     RecordPosition firstRecordInUse(int direction) const { return decoders_[direction]->firstRecordInUse(); }
@@ -57,6 +61,7 @@ private:
     long fileBytes_ = 1;
     std::atomic<long> readBytes_{0};
     LogFileReader reader_;
+    uint64_t tooLargeRecordBytes_ = 0;
     std::shared_ptr<RecordStore> stores_[2];
     uint32_t storeIds_[2] = {};
     std::unique_ptr<StoreDecoder> decoders_[2];

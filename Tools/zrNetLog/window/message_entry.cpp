@@ -2,11 +2,8 @@
 
 #include "protocol/payload_readers.h"
 
-TopLineTable::TopLineTable() { clear(); }
+TopLineTable::TopLineTable() = default;
 
-// Top texts come from the decoders' tables of message names and from 16-bit
-// identifiers of invalid messages: a few hundred thousand at the very most,
-// far below the 2^24 ids an entry can name.
 uint32_t TopLineTable::textId(const QString& text) {
     std::lock_guard lock(mutex_);
     const auto found = textIds_.constFind(text);
@@ -22,12 +19,12 @@ QString TopLineTable::text(uint32_t id) const {
     return id < texts_.size() ? texts_[id] : QString();
 }
 
-// Top nodes come in the protocols' colours and red; the table has room for 256.
+// Top nodes come in the protocols' colours and red, far fewer than the table holds.
 uint32_t TopLineTable::colourId(NodeColour colour) {
     std::lock_guard lock(mutex_);
     for (std::size_t id = 0; id < colours_.size(); ++id)
         if (colours_[id] == colour) return uint32_t(id);
-    if (colours_.size() == 256) return 0;
+    if (colours_.size() == kMaxTopLineColours) return 0;
     colours_.push_back(colour);
     return uint32_t(colours_.size() - 1);
 }
@@ -35,13 +32,6 @@ uint32_t TopLineTable::colourId(NodeColour colour) {
 NodeColour TopLineTable::colour(uint32_t id) const {
     std::lock_guard lock(mutex_);
     return id < colours_.size() ? colours_[id] : 0;
-}
-
-void TopLineTable::clear() {
-    std::lock_guard lock(mutex_);
-    textIds_.clear();
-    texts_.clear();
-    colours_.clear();
 }
 
 MessageEntry makeMessageEntry(const DisplayNode& top, const QString& timeText, RecordPosition front,
@@ -62,12 +52,7 @@ MessageEntry makeMessageEntry(const DisplayNode& top, const QString& timeText, R
     if (top.isBold()) flags |= MessageEntry::kBold;
     if (top.isFixedPitch()) flags |= MessageEntry::kFixedPitch;
     if (top.firstChild() != nullptr) flags |= MessageEntry::kHasChildren;
-    MessageEntry entry;
-    entry.front = front;
-    entry.readBefore = readBefore;
-    entry.textAndColour = (textId & 0xffffff) | (colourId << 24);
-    entry.storeAndFlags = (storeId & kMaxStoreId) | (flags << 24);
-    return entry;
+    return MessageEntry(front, readBefore, storeId, textId, colourId, flags);
 }
 
 TopLine topLineOf(const MessageEntry& entry, uint32_t timeStamp, const TopLineTable& table) {

@@ -13,14 +13,10 @@
 
 // What the window keeps of a decoded message: where its decoding began in its
 // store, and its top line in a few bits (the time text comes from the store,
-// the rest of the text from a table of texts that messages share). 20 bytes,
+// the rest of the text from a table of texts that messages share). 16 bytes,
 // whatever the message holds; its tree is decoded again when it is opened.
-struct MessageEntry {
-    RecordPosition front;       // the record at the front of its queue when its decoding began
-    uint32_t readBefore = 0;    // bytes of that record that the messages before it had read
-    uint32_t textAndColour = 0; // top text id (low 24 bits), colour id (high 8 bits)
-    uint32_t storeAndFlags = 0; // store id (low 24 bits), flags (high 8 bits)
-
+class MessageEntry {
+public:
     enum Flag : uint32_t {
         kTextAfterTime = 1,     // the top text is the time text followed by the shared text
         kBold = 2,
@@ -29,14 +25,38 @@ struct MessageEntry {
         kHasChildren = 16,
     };
 
-    uint32_t textId() const { return textAndColour & 0xffffff; }
-    uint32_t colourId() const { return textAndColour >> 24; }
-    uint32_t storeId() const { return storeAndFlags & 0xffffff; }
-    bool has(Flag flag) const { return ((storeAndFlags >> 24) & flag) != 0; }
-};
-static_assert(sizeof(MessageEntry) == 20);
+    MessageEntry() = default;
+    // The record at the front of its queue when its decoding began, and the
+    // bytes of it that the messages before it had read.
+    MessageEntry(RecordPosition front, uint32_t readBefore, uint32_t storeId, uint32_t textId, uint32_t colourId,
+                 uint32_t flags)
+        : offset_(front.offset), colourId_(colourId), flags_(flags), block_(front.block), storeId_(storeId),
+          textId_(textId), readBefore_(readBefore) {}
 
-inline constexpr uint32_t kMaxStoreId = 0xffffff;
+    RecordPosition front() const { return {block_, offset_}; }
+    uint32_t readBefore() const { return readBefore_; }
+    uint32_t storeId() const { return storeId_; }
+    uint32_t textId() const { return textId_; }
+    uint32_t colourId() const { return colourId_; }
+    bool has(Flag flag) const { return (flags_ & flag) != 0; }
+
+private:
+    // Offsets in a block of RecordStore::kBlockBytes; a record too large for
+    // one has a block of its own, at offset 0.
+    uint32_t offset_ : 22 = 0;
+    uint32_t colourId_ : 3 = 0;
+    uint32_t flags_ : 7 = 0;
+    uint32_t block_ : 16 = 0;
+    uint32_t storeId_ : 16 = 0;
+    uint32_t textId_ = 0;
+    uint32_t readBefore_ = 0;
+};
+static_assert(sizeof(MessageEntry) == 16);
+static_assert(RecordStore::kBlockBytes <= (1u << 22));
+
+// Stores a window can name at once, top-line colours a table can hold.
+inline constexpr uint32_t kMaxStores = 1u << 16;
+inline constexpr uint32_t kMaxTopLineColours = 1u << 3;
 
 // The texts and colours of top lines, each kept once: a log of millions of
 // messages has a few hundred different message names. Any thread may add.
@@ -49,8 +69,6 @@ public:
     uint32_t colourId(NodeColour colour);
     NodeColour colour(uint32_t id) const;
 
-    // Drops every text and colour (the window's Clear output).
-    void clear();
 
 private:
     mutable std::mutex mutex_;

@@ -3,8 +3,34 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+// The header of a record: time stamp, then the length 7 bits a byte, low
+// bits first, the top bit set on every byte but the last.
+uint32_t writeHeader(uint8_t* at, uint32_t timeStamp, uint32_t length) {
+    std::memcpy(at, &timeStamp, 4);
+    uint32_t used = 4;
+    for (; length >= 0x80; length >>= 7) at[used++] = uint8_t(length | 0x80);
+    at[used++] = uint8_t(length);
+    return used;
+}
+
+// Reads a header; returns its size.
+uint32_t readHeader(const uint8_t* at, uint32_t& timeStamp, uint32_t& length) {
+    std::memcpy(&timeStamp, at, 4);
+    uint32_t used = 4;
+    length = 0;
+    for (int shift = 0;; shift += 7) {
+        const uint8_t byte = at[used++];
+        length |= uint32_t(byte & 0x7f) << shift;
+        if ((byte & 0x80) == 0) return used;
+    }
+}
+
+}  // namespace
+
 void RecordStore::append(std::span<const uint8_t> payload, uint32_t timeStamp) {
-    const uint64_t recordBytes = kHeaderBytes + payload.size();
+    const uint64_t recordBytes = kMaxHeaderBytes + payload.size();
     std::lock_guard lock(mutex_);
     if (blocks_.empty() || blocks_.back() == nullptr || blocks_.back()->capacity - blocks_.back()->used < recordBytes) {
         auto block = std::make_shared<Block>();
@@ -14,12 +40,11 @@ void RecordStore::append(std::span<const uint8_t> payload, uint32_t timeStamp) {
         blocks_.push_back(std::move(block));
     }
     Block& block = *blocks_.back();
-    const uint32_t length = uint32_t(payload.size());
+    const auto length = uint32_t(payload.size());
     uint8_t* record = block.bytes.get() + block.used;
-    std::memcpy(record, &length, 4);
-    std::memcpy(record + 4, &timeStamp, 4);
-    if (length > 0) std::memcpy(record + kHeaderBytes, payload.data(), length);
-    block.used += uint32_t(recordBytes);
+    const uint32_t headerBytes = writeHeader(record, timeStamp, length);
+    if (length > 0) std::memcpy(record + headerBytes, payload.data(), length);
+    block.used += headerBytes + length;
     ++records_;
     payloadBytes_ += length;
     appended_.notify_all();
@@ -58,7 +83,7 @@ uint32_t RecordStore::timeStampAt(RecordPosition position) const {
         block = blockAt(position);
     }
     uint32_t timeStamp = 0;
-    if (block != nullptr) std::memcpy(&timeStamp, block->bytes.get() + position.offset + 4, 4);
+    if (block != nullptr) std::memcpy(&timeStamp, block->bytes.get() + position.offset, 4);
     return timeStamp;
 }
 
@@ -103,11 +128,10 @@ bool RecordStore::Reader::next(std::vector<uint8_t>& bytes, uint32_t& timeStamp,
     if (block == nullptr) return false;
     const uint8_t* record = block->bytes.get() + position_.offset;
     uint32_t length = 0;
-    std::memcpy(&length, record, 4);
-    std::memcpy(&timeStamp, record + 4, 4);
-    bytes.assign(record + kHeaderBytes, record + kHeaderBytes + length);
+    const uint32_t headerBytes = readHeader(record, timeStamp, length);
+    bytes.assign(record + headerBytes, record + headerBytes + length);
     lastRecord_ = position_;
-    position_.offset += kHeaderBytes + length;
+    position_.offset += headerBytes + length;
     return true;
 }
 

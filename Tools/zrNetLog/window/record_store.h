@@ -22,19 +22,23 @@ struct RecordPosition {
 // entry per message.
 //
 // One writer appends records at the end; any number of readers read them.
-// Each record is its payload after an 8-byte header (payload length and time
-// stamp), in blocks that never move, so a reader reads a record's bytes
-// without the lock. A store is sealed when its feed ends (the capture or the
+// Each record is its time stamp (4 bytes) and payload length (1 to 5 bytes, 7
+// bits a byte) followed by its payload, in blocks that never move, so a reader
+// reads a record's bytes without the lock. A store is sealed when its feed ends (the capture or the
 // file); readers waiting at its end then stop.
 class RecordStore {
 public:
     // Blocks are this large, or as large as a record that does not fit.
     static constexpr uint32_t kBlockBytes = 4u << 20;
 
+    // The largest payload a record may have.
+    static constexpr uint64_t kLargestPayloadBytes = 0xffffff00u;
+
     RecordStore() = default;
     RecordStore(const RecordStore&) = delete;
     RecordStore& operator=(const RecordStore&) = delete;
 
+    // The payload must not be larger than kLargestPayloadBytes.
     void append(std::span<const uint8_t> payload, uint32_t timeStamp);
     void seal();
     bool isSealed() const;
@@ -82,7 +86,8 @@ private:
         uint32_t capacity = 0;
         uint32_t used = 0;
     };
-    static constexpr uint32_t kHeaderBytes = 8;
+    // The most a record's header takes.
+    static constexpr uint32_t kMaxHeaderBytes = 9;
 
     // With the lock held: the block of a readable record at or after the
     // position (moved to the next block at a block's end); nullptr at the end

@@ -23,12 +23,12 @@ std::unique_ptr<DisplayTree> decodeMessageAgain(const MessageEntry& entry, const
     auto tree = std::make_unique<DisplayTree>();
     const MessageDecoder decode = messageDecoderFor(store.protocolIndex);
     ChunkQueue queue;
-    StoreFeed feed(store.store, entry.front, false);
+    StoreFeed feed(store.store, entry.front(), false);
     feed.attach(queue);
     if (decode == nullptr || !queue.hasChunk()) return tree;
     // The front record as the first decoding found it, with the bytes that
     // earlier messages had read: a rest of a record counts as read.
-    if (entry.readBefore > 0) queue.skip(entry.readBefore);
+    if (entry.readBefore() > 0) queue.skip(entry.readBefore());
     decodeNextMessage(decode, *tree, store.direction, queue);
     return tree;
 }
@@ -61,7 +61,7 @@ SegmentedList<MessageEntry> StoreDecoder::takeDecoded() {
 
 RecordPosition StoreDecoder::firstRecordInUse() const {
     std::lock_guard lock(mutex_);
-    return decoded_.empty() ? readPosition_ : decoded_[0].front;
+    return decoded_.empty() ? readPosition_ : decoded_[0].front();
 }
 
 void StoreDecoder::publish(const MessageEntry& entry) {

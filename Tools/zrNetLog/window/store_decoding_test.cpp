@@ -83,7 +83,7 @@ Shown shownByTheWindow(const Records& records) {
             const std::unique_ptr<DisplayTree> tree = decodeMessageAgain(entry, store);
             EXPECT_EQ(tree->topCount(), 1);
             shown.trees += describeTree(*tree);
-            const TopLine line = topLineOf(entry, store.store->timeStampAt(entry.front), table);
+            const TopLine line = topLineOf(entry, store.store->timeStampAt(entry.front()), table);
             const DisplayNode& top = *tree->firstTop();
             EXPECT_EQ(line.text, top.text());
             EXPECT_EQ(line.hasForeground, top.hasForeground());

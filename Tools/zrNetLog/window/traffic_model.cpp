@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <stdexcept>
 
 // A message being decoded again on the pool; whoever waits for it and the
 // pool's thread meet here.
@@ -33,7 +34,7 @@ TopLine TrafficModel::topLine(uint64_t message) const { return topLineOf(message
 
 TopLine TrafficModel::topLineOf(const MessageEntry& entry) const {
     const StoreInfo info = store(entry.storeId());
-    const uint32_t timeStamp = info.store ? info.store->timeStampAt(entry.front) : 0;
+    const uint32_t timeStamp = info.store ? info.store->timeStampAt(entry.front()) : 0;
     return ::topLineOf(entry, timeStamp, topLines_);
 }
 
@@ -118,6 +119,14 @@ void TrafficModel::remember(uint64_t message, std::shared_ptr<const DisplayTree>
 
 uint32_t TrafficModel::addStore(StoreInfo store) {
     std::lock_guard lock(storesMutex_);
+    // The ids of stores let go after a clear serve again.
+    for (std::size_t id = 0; id < stores_.size(); ++id) {
+        if (stores_[id].store != nullptr) continue;
+        stores_[id] = std::move(store);
+        return uint32_t(id);
+    }
+    if (stores_.size() == kMaxStores)
+        throw std::length_error("The window holds as many captures and logs as it can: clear the output first.");
     stores_.push_back(std::move(store));
     return uint32_t(stores_.size() - 1);
 }
@@ -137,6 +146,14 @@ void TrafficModel::releaseStores(const std::vector<std::pair<uint32_t, RecordPos
     }
     for (std::size_t id = 0; id < stores_.size(); ++id)
         if (!used[id]) stores_[id].store.reset();
+}
+
+uint64_t TrafficModel::recordBytes() const {
+    std::lock_guard lock(storesMutex_);
+    uint64_t bytes = 0;
+    for (const StoreInfo& info : stores_)
+        if (info.store != nullptr) bytes += info.store->heldBytes();
+    return bytes;
 }
 
 void TrafficModel::append(const SegmentedList<MessageEntry>& entries) {

@@ -29,7 +29,8 @@ public:
     TopLine topLine(uint64_t message) const override;
     std::shared_ptr<const DisplayTree> tree(uint64_t message, int waitMs) override;
 
-    // A store that entries will name by the id returned; any thread.
+    // A store that entries will name by the id returned; any thread. Throws
+    // std::length_error when kMaxStores are in use.
     uint32_t addStore(StoreInfo store);
     // The store of an id; any thread.
     StoreInfo store(uint32_t id) const;
@@ -57,8 +58,9 @@ public:
     void keepTree(uint64_t message, std::shared_ptr<const DisplayTree> tree);
 
     DecodePool& pool() { return pool_; }
-    // Memory held by the entries.
+    // Memory held by the entries, and by the records of the stores.
     uint64_t entryBytes() const { return messages_.heldBytes(); }
+    uint64_t recordBytes() const;
 
 private:
     struct TreeJob;

@@ -4,6 +4,7 @@
 #include "capture/pipe_thread.h"
 #include "dump/tree_writer.h"
 #include "window/client_path_completer.h"
+#include "window/freed_memory.h"
 #include "window/capture_decoding.h"
 #include "window/log_load.h"
 #include "window/traffic_model.h"
@@ -33,6 +34,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -242,6 +244,7 @@ void zrNetLogGUI::onClear() {
         for (int direction = 0; direction < 2; ++direction)
             inUse.emplace_back(load_->storeId(direction), load_->firstRecordInUse(direction));
     model_->releaseStores(inUse);
+    returnFreedMemory();
 }
 
 // A decoder thread has entries to show: they are collected a little later,
@@ -391,7 +394,13 @@ void zrNetLogGUI::loadLog(const QString& title, int protocolIndex) {
                 QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error))));
         return;
     }
-    load_ = std::make_unique<LogLoad>(path, file, protocolIndex, *model_, [this] { noteNewEntries(); });
+    try {
+        load_ = std::make_unique<LogLoad>(path, file, protocolIndex, *model_, [this] { noteNewEntries(); });
+    } catch (const std::length_error& error) {
+        showBox(this, QMessageBox::Critical, tr("Error"), tr("Cannot load log file"),
+                QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), QString::fromUtf8(error.what())));
+        return;
+    }
     loadStartedMs_ = clock_.elapsed();
     setLoadButtonsEnabled(false);
     load_->start();
@@ -434,7 +443,13 @@ void zrNetLogGUI::finishLoad() {
 void zrNetLogGUI::reportLoadProblem(const LogLoad& load) {
     const QString file = QDir::toNativeSeparators(load.path());
     const LogFileReader& reader = load.reader();
-    if (reader.readError() != 0) {
+    if (load.tooLargeRecordBytes() > 0) {
+        showBox(this, QMessageBox::Warning, tr("Warning"), tr("Log file read in part"),
+                QStringLiteral("%1\n").arg(file) +
+                    tr("Reading stopped at a record of %1 bytes, more than the window can hold. The %n records "
+                       "before it were loaded.", nullptr, int(reader.entries() - 1))
+                        .arg(load.tooLargeRecordBytes()));
+    } else if (reader.readError() != 0) {
         showBox(this, QMessageBox::Critical, tr("Error"), tr("Cannot read log file"),
                 QStringLiteral("%1\n%2").arg(file, QString::fromLocal8Bit(std::strerror(reader.readError()))));
     } else if (reader.malformed()) {
