@@ -148,6 +148,16 @@ void TrafficModel::releaseStores(const std::vector<std::pair<uint32_t, RecordPos
         if (!used[id]) stores_[id].store.reset();
 }
 
+void TrafficModel::runOnPool(std::function<QString()> work, std::function<void(const QString& made)> done) {
+    pool_.post(
+        [this, work = std::move(work), done = std::move(done)] {
+            QString made = work();
+            QMetaObject::invokeMethod(
+                this, [done, made = std::move(made)] { done(made); }, Qt::QueuedConnection);
+        },
+        DecodePool::Priority::Now);
+}
+
 uint64_t TrafficModel::recordBytes() const {
     std::lock_guard lock(storesMutex_);
     uint64_t bytes = 0;

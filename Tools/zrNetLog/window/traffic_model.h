@@ -9,6 +9,7 @@
 #include <QHash>
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -58,6 +59,9 @@ public:
     void keepTree(uint64_t message, std::shared_ptr<const DisplayTree> tree);
 
     DecodePool& pool() { return pool_; }
+    // Runs work on the pool and then done, with what it made, on the GUI
+    // thread; done is dropped when the model is gone by then.
+    void runOnPool(std::function<QString()> work, std::function<void(const QString& made)> done);
     // Memory held by the entries, and by the records of the stores.
     uint64_t entryBytes() const { return messages_.heldBytes(); }
     uint64_t recordBytes() const;

@@ -194,7 +194,8 @@ void zrNetLogGUI::createConnections() {
         if (!pendingTreeAction_ || pendingTreeAction_->node.message != message) return;
         const PendingTreeAction pending = std::move(*pendingTreeAction_);
         pendingTreeAction_.reset();
-        if (const auto tree = model_->tree(message, 0)) pending.action(*tree, pending.node);
+        unsetCursor();
+        if (auto tree = model_->tree(message, 0)) pending.action(std::move(tree), pending.node);
     });
 }
 
@@ -329,26 +330,36 @@ void zrNetLogGUI::showSearchFound(bool found) {
     searchText_->setPalette(palette);
 }
 
-void zrNetLogGUI::withCurrentTree(std::function<void(const DisplayTree& tree, NodeRef node)> action) {
+void zrNetLogGUI::withCurrentTree(TreeAction action) {
     const std::optional<NodeRef> current = view_->currentNode();
     if (!current) return;
-    if (const auto tree = model_->tree(current->message, kTreeWaitMs)) {
-        action(*tree, *current);
+    if (auto tree = model_->tree(current->message, kTreeWaitMs)) {
+        action(std::move(tree), *current);
         return;
     }
+    setCursor(Qt::BusyCursor);
     pendingTreeAction_ = PendingTreeAction{*current, std::move(action)};
 }
 
 // The current node and its subtree, one line per node with two spaces of
-// indentation per depth, as zrNetLogDump prints a tree.
+// indentation per depth, as zrNetLogDump prints a tree. The text is written on
+// the pool: a message within its budget may make hundreds of megabytes of it.
 void zrNetLogGUI::copySelection() {
-    withCurrentTree([](const DisplayTree& tree, NodeRef node) {
-        const DisplayNode* shown = nodeAtPreOrder(tree.firstTop(), node.node);
-        if (shown == nullptr) return;
-        QBuffer text;
-        text.open(QIODevice::WriteOnly);
-        writeSubtreeText(*shown, text);
-        QGuiApplication::clipboard()->setText(QString::fromUtf8(text.data()));
+    withCurrentTree([this](std::shared_ptr<const DisplayTree> tree, NodeRef node) {
+        setCursor(Qt::BusyCursor);
+        model_->runOnPool(
+            [tree, node] {
+                const DisplayNode* shown = nodeAtPreOrder(tree->firstTop(), node.node);
+                if (shown == nullptr) return QString();
+                QBuffer text;
+                text.open(QIODevice::WriteOnly);
+                writeSubtreeText(*shown, text);
+                return QString::fromUtf8(text.data());
+            },
+            [this](const QString& text) {
+                unsetCursor();
+                QGuiApplication::clipboard()->setText(text);
+            });
     });
 }
 

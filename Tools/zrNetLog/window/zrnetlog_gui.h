@@ -91,7 +91,8 @@ private:
 
     // Runs the action on the current node's message tree: at once when it is
     // decoded in time, else when it is (the view shows that it waits).
-    void withCurrentTree(std::function<void(const DisplayTree& tree, NodeRef node)> action);
+    using TreeAction = std::function<void(std::shared_ptr<const DisplayTree> tree, NodeRef node)>;
+    void withCurrentTree(TreeAction action);
     void copySelection();
     void expandAllBelow();
 
@@ -139,7 +140,7 @@ private:
     // The action waiting for a tree that was still being decoded.
     struct PendingTreeAction {
         NodeRef node;
-        std::function<void(const DisplayTree& tree, NodeRef node)> action;
+        TreeAction action;
     };
     std::optional<PendingTreeAction> pendingTreeAction_;
 

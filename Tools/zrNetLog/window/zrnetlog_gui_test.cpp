@@ -707,6 +707,7 @@ TEST_F(Window, DebugLinesAreWrittenOnceWhateverIsOpened) {
     window.view()->setCurrentNode(NodeRef{0, 0});
     QApplication::clipboard()->clear();
     window.findChild<TrafficView*>()->actions().first()->trigger();
+    ASSERT_TRUE(waitUntil([] { return !QApplication::clipboard()->text().isEmpty(); }));
     searchField(window)->setText("nothing says this");
     window.onSearch();
     ASSERT_TRUE(waitUntil([&] { return !window.isSearching(); }));
@@ -736,12 +737,14 @@ TEST_F(TreeActions, CtrlCCopiesTheCurrentNodeWithItsSubtreeAsIndentedText) {
     window.view()->setCurrentNode(NodeRef{1, 0});
     window.view()->setFocus();
     QTest::keyClick(window.view(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([] { return !QApplication::clipboard()->text().isEmpty(); }));
     EXPECT_EQ(QApplication::clipboard()->text(),
               "00000.002 <-- GateKeeper2Cli_AuthSrvIpAddressReply\n"
               "  Trans ID: 8\n"
               "  Address: x\\\\y\n");
     window.view()->setCurrentNode(NodeRef{1, 2});
     action("&Copy")->trigger();
+    EXPECT_TRUE(waitUntil([] { return QApplication::clipboard()->text().startsWith("Address"); }));
     EXPECT_EQ(QApplication::clipboard()->text(), "Address: x\\\\y\n");
 }
 
