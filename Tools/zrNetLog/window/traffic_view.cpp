@@ -576,7 +576,13 @@ void TrafficView::paintRow(QPainter& painter, uint64_t row, const QStyleOptionVi
 
     if (textLeft >= viewport()->width()) return;
     option.rect = QRect(textLeft, y, viewport()->width() - textLeft, rowHeight_);
-    option.text = look.text;
+    // Every character takes a pixel at least: a longer text is elided
+    // whatever follows, and laying out all of a node of hundreds of megabytes
+    // (a blob's dump) would hold the window for seconds.
+    qsizetype shownLength = std::min<qsizetype>(look.text.size(), qsizetype(option.rect.width()) + 1);
+    if (shownLength < look.text.size() && shownLength > 0 && look.text.at(shownLength - 1).isHighSurrogate())
+        --shownLength;
+    option.text = look.text.left(shownLength);
     option.features = QStyleOptionViewItem::HasDisplay;
     option.font = fontOf(look);
     option.fontMetrics = QFontMetrics(option.font);
