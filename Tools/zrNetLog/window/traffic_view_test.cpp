@@ -730,4 +730,16 @@ TEST_F(TrafficViewTest, LongLinesAreElidedAtTheRightEdge) {
     EXPECT_EQ(view.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
 
+// A blob's dump can be a node of hundreds of megabytes: its line is drawn,
+// elided, as any long line is.
+TEST_F(TrafficViewTest, AHugeLineIsDrawnElided) {
+    const QString huge = QStringLiteral("00 ").repeated(20000000);
+    source.setTree(0, [&](DisplayTree& tree) { tree.appendTopNode(huge); });
+    const QImage image = shot();
+    const QColor base = view.viewport()->palette().color(QPalette::Base);
+    const int right = inkRight(image, view.rowRect(0), base);
+    EXPECT_LT(right, view.viewport()->width() - 2);
+    EXPECT_GT(right, view.viewport()->width() - 40);
+}
+
 }  // namespace
