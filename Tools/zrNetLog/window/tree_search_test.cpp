@@ -3,6 +3,7 @@
 #include "window/tree_search.h"
 
 #include "testing/decode_harness.h"
+#include "testing/preorder_walk.h"
 #include "testing/sample_traffic.h"
 #include "window/traffic_model.h"
 
@@ -34,26 +35,6 @@ protected:
                 model.append(decoder.takeDecoded());
             }
         }
-        // Every node of the tree in pre-order, as the reference walk sees it.
-        for (uint64_t message = 0; message < model.messageCount(); ++message) {
-            const auto tree = model.tree(message, 10000);
-            uint32_t index = 0;
-            for (const DisplayNode* node = tree->firstTop(); node != nullptr;
-                 node = nextInPreOrder(node, tree->firstTop()))
-                nodes.push_back({NodeRef{message, index++}, node->text()});
-        }
-    }
-
-    // The first node after the start (before it, backwards), wrapping, whose
-    // text holds the wanted text; the start node itself is never tested.
-    std::optional<NodeRef> walk(const QString& wanted, NodeRef start, bool backwards) const {
-        std::size_t at = 0;
-        while (!(nodes[at].ref == start)) ++at;
-        for (std::size_t step = 1; step < nodes.size(); ++step) {
-            const std::size_t index = backwards ? (at + nodes.size() - step) % nodes.size() : (at + step) % nodes.size();
-            if (nodes[index].text.contains(wanted, Qt::CaseInsensitive)) return nodes[index].ref;
-        }
-        return std::nullopt;
     }
 
     std::optional<NodeRef> search(const QString& wanted, NodeRef start, bool backwards) {
@@ -70,16 +51,12 @@ protected:
         return found;
     }
 
-    struct Node {
-        NodeRef ref;
-        QString text;
-    };
     TrafficModel model;
-    std::vector<Node> nodes;
 };
 
 TEST_F(SearchOver, FindsWhatAWalkInPreOrderFinds) {
     ASSERT_GT(model.messageCount(), 600u);
+    const PreOrderWalk walk(model);
     const uint64_t last = model.messageCount() - 1;
     const NodeRef starts[] = {{0, 0}, {last / 2, 0}, {last / 2, 1}, {last / 3, 2}, {last, 0}, {0, 1}};
     const QString texts[] = {"", "trans id", "PINGREQUEST", "<--", "00000.", "Build ID: 1",
@@ -89,7 +66,7 @@ TEST_F(SearchOver, FindsWhatAWalkInPreOrderFinds) {
             for (const bool backwards : {false, true}) {
                 SCOPED_TRACE(testing::Message() << "start " << start.message << "/" << start.node << " text '"
                                                 << text.toStdString() << "'" << (backwards ? " backwards" : ""));
-                const std::optional<NodeRef> expected = walk(text, start, backwards);
+                const std::optional<NodeRef> expected = walk.next(text, start, backwards);
                 const std::optional<NodeRef> found = search(text, start, backwards);
                 ASSERT_EQ(found.has_value(), expected.has_value());
                 if (found) EXPECT_EQ(*found, *expected);

@@ -8,6 +8,7 @@
 #include "testing/decode_harness.h"
 #include "testing/hostile_messages.h"
 #include "testing/payload_builder.h"
+#include "testing/preorder_walk.h"
 #include "testing/sample_traffic.h"
 #include "window/client_path_completer.h"
 #include "window/traffic_model.h"
@@ -156,6 +157,15 @@ protected:
         std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
         uint32_t stamp = 0;
         for (const auto& [direction, payload] : entries) writeLogEntry(file, direction, stamp += 10000, payload);
+        std::fclose(file);
+        return path;
+    }
+
+    // A log of our sample traffic of at least the given size, in the work directory.
+    QString writeSample(const QString& name, int protocolIndex, uint64_t bytes, uint32_t seed) {
+        const QString path = workDir.filePath(name);
+        std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
+        writeSampleLog(file, protocolIndex, bytes, seed);
         std::fclose(file);
         return path;
     }
@@ -329,9 +339,7 @@ TEST_F(Window, EveryNodeOpenedIsWhatTheDumpPrints) {
     std::vector<Log> logs;
     for (int protocolIndex = 0; protocolIndex < kProtocolCount; ++protocolIndex) {
         const QString name = QStringLiteral("sample-%1.log").arg(protocolIndex);
-        std::FILE* file = std::fopen(QFile::encodeName(workDir.filePath(name)).constData(), "wb");
-        writeSampleLog(file, protocolIndex, 60000, 17);
-        std::fclose(file);
+        writeSample(name, protocolIndex, 60000, 17);
         logs.push_back({name, protocolIndex});
     }
     // Messages over their budgets, each between ordinary ones, and a log cut short.
@@ -360,41 +368,21 @@ TEST_F(Window, EveryNodeOpenedIsWhatTheDumpPrints) {
 class Search : public Window {
 protected:
     void SetUp() override {
-        std::FILE* file = std::fopen(QFile::encodeName(workDir.filePath("Auth.log")).constData(), "wb");
-        writeSampleLog(file, kAuth, 40000, 5);
-        std::fclose(file);
+        writeSample("Auth.log", kAuth, 40000, 5);
         window.resize(500, 640);
         window.show();
         load(window, workDir.filePath("Auth.log"), kAuth);
-        for (uint64_t message = 0; message < window.model()->messageCount(); ++message) {
-            const auto tree = window.model()->tree(message, 60000);
-            const std::vector<int> depths = depthsOf(*tree);
-            uint32_t index = 0;
-            for (const DisplayNode* node = tree->firstTop(); node != nullptr;
-                 node = nextInPreOrder(node, tree->firstTop())) {
-                nodes.push_back({NodeRef{message, index}, node->text(), depths[index]});
-                ++index;
-            }
-        }
-    }
-    std::optional<NodeRef> walk(const QString& wanted, NodeRef start, bool backwards) const {
-        std::size_t at = 0;
-        while (!(nodes[at].ref == start)) ++at;
-        for (std::size_t step = 1; step < nodes.size(); ++step) {
-            const std::size_t index = backwards ? (at + nodes.size() - step) % nodes.size() : (at + step) % nodes.size();
-            if (nodes[index].text.contains(wanted, Qt::CaseInsensitive)) return nodes[index].ref;
-        }
-        return std::nullopt;
+        walk.emplace(*window.model());
     }
     // The first node at the given depth or deeper, after the message given.
     NodeRef deepNode(uint64_t fromMessage, int depth) {
-        for (const Node& node : nodes)
+        for (const PreOrderWalk::Node& node : walk->nodes())
             if (node.ref.message >= fromMessage && node.depth >= depth) return node.ref;
         ADD_FAILURE() << "no node that deep";
         return {};
     }
     QString textOf(NodeRef ref) const {
-        for (const Node& node : nodes)
+        for (const PreOrderWalk::Node& node : walk->nodes())
             if (node.ref == ref) return node.text;
         return {};
     }
@@ -403,13 +391,8 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !window.isSearching(); }));
     }
 
-    struct Node {
-        NodeRef ref;
-        QString text;
-        int depth;
-    };
     zrNetLogGUI window;
-    std::vector<Node> nodes;
+    std::optional<PreOrderWalk> walk;
 };
 
 TEST_F(Search, FindsTheNextNodeInPreOrderOverMessagesNeverOpened) {
@@ -437,7 +420,7 @@ TEST_F(Search, FindsTheNextNodeInPreOrderOverMessagesNeverOpened) {
         searchAndWait([&] {
             c.backwards ? pressKey(searchField(window), Qt::Key_Return, Qt::ShiftModifier) : window.onSearch();
         });
-        const std::optional<NodeRef> expected = walk(c.text, c.current.value_or(NodeRef{}), c.backwards);
+        const std::optional<NodeRef> expected = walk->next(c.text, c.current.value_or(NodeRef{}), c.backwards);
         ASSERT_TRUE(expected.has_value());
         EXPECT_EQ(window.view()->currentNode(), expected);
     }
@@ -449,7 +432,7 @@ TEST_F(Search, MatchExpandsItsAncestorsButNotItselfAndIsScrolledToTheMiddle) {
     searchField(window)->setText(textOf(deep));
     searchAndWait([&] { emit searchField(window)->returnPressed(); });
     const std::optional<NodeRef> found = window.view()->currentNode();
-    ASSERT_EQ(found, walk(textOf(deep), NodeRef{deep.message, 0}, false));
+    ASSERT_EQ(found, walk->next(textOf(deep), NodeRef{deep.message, 0}, false));
     EXPECT_TRUE(window.view()->isExpanded(NodeRef{found->message, 0}));
     EXPECT_FALSE(window.view()->isExpanded(*found));
     uint64_t row = 0;
@@ -477,9 +460,7 @@ TEST_F(Search, NotFoundKeepsTheCurrentNodeAndColoursTheFieldUntilItsTextChanges)
 TEST_F(Window, ClearEmptiesTheTreeGivesTheMemoryBackAndQueuedMessagesStillCome) {
     zrNetLogGUI window;
     window.show();
-    std::FILE* file = std::fopen(QFile::encodeName(workDir.filePath("Game.log")).constData(), "wb");
-    writeSampleLog(file, kGame, 4000000, 3);
-    std::fclose(file);
+    writeSample("Game.log", kGame, 4000000, 3);
     load(window, workDir.filePath("Game.log"), kGame);
     ASSERT_GT(window.model()->messageCount(), 1000u);
     const uint64_t storeId = window.model()->entry(0).storeId();
@@ -536,9 +517,7 @@ TEST_F(Window, LongLoadShowsProgress) {
     zrNetLogGUI window;
     window.show();
     window.setProgressDelay(0);
-    std::FILE* file = std::fopen(QFile::encodeName(workDir.filePath("big.log")).constData(), "wb");
-    writeSampleLog(file, kGame, 20000000, 3);
-    std::fclose(file);
+    writeSample("big.log", kGame, 20000000, 3);
     window.setFileChooser([&](QWidget*, const QString&) { return workDir.filePath("big.log"); });
     QStringList labelsSeen;
     QTimer watcher;
@@ -770,9 +749,7 @@ TEST_F(TreeActions, ContextMenuOffersCopyExpandAllBelowAndCollapseAll) {
 TEST_F(Window, ALongSearchShowsProgressAndCanBeCancelled) {
     zrNetLogGUI window;
     window.show();
-    std::FILE* file = std::fopen(QFile::encodeName(workDir.filePath("Game.log")).constData(), "wb");
-    writeSampleLog(file, kGame, 20000000, 3);
-    std::fclose(file);
+    writeSample("Game.log", kGame, 20000000, 3);
     load(window, workDir.filePath("Game.log"), kGame);
     window.setProgressDelay(0);
     for (const bool byEscape : {true, false}) {
