@@ -6,6 +6,7 @@
 #include "capture/capture_pipe.h"
 #include "capture/log_file.h"
 #include "testing/decode_harness.h"
+#include "testing/event_wait.h"
 #include "testing/payload_builder.h"
 #include "window/traffic_model.h"
 #include "window/traffic_view.h"
@@ -44,17 +45,6 @@ QByteArray contentsOf(const QString& path) {
 }
 
 std::vector<uint8_t> registerRequest(uint32_t buildId) { return PayloadBuilder().u16(1).u32(buildId); }
-
-// Processes events until the condition holds; false after the time given.
-bool waitFor(const std::function<bool()>& condition, int milliseconds = 30000) {
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 class LiveCapture : public ::testing::Test {
 protected:
@@ -103,7 +93,7 @@ protected:
         launch(window, QString());
         std::unique_ptr<CaptureClient> client;
         std::string error;
-        waitFor([&] { return (client = CaptureClient::connect(error)) != nullptr; });
+        processEventsUntil([&] { return (client = CaptureClient::connect(error)) != nullptr; });
         return client;
     }
 
@@ -136,8 +126,8 @@ TEST_F(LiveCapture, ShowsAndLogsWhatTheClientSends) {
                    {{0, {1, 0, 0x2A, 0, 0, 0}}}, {{1, {0, 0, 0xFA, 0, 0, 0}}});
     zrNetLogGUI window;
     launch(window, client);
-    ASSERT_TRUE(waitFor([&] { return shown(window) == 5; })) << debug.text();
-    ASSERT_TRUE(waitFor([&] { return !captureThread(window)->isRunning(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return shown(window) == 5; })) << debug.text();
+    ASSERT_TRUE(processEventsUntil([&] { return !captureThread(window)->isRunning(); }));
     // Each queue is decoded on its own, so the order of the messages of
     // different queues depends on timing; each must be there once.
     std::vector<std::string> messages;
@@ -176,14 +166,14 @@ TEST_F(LiveCapture, LaunchingAgainKeepsOneCaptureAndCapturesTheNextClient) {
     zrNetLogGUI window;
     launch(window, first);
     PipeThread* thread = captureThread(window);
-    ASSERT_TRUE(waitFor([&] { return shown(window) == 1; }));
-    ASSERT_TRUE(waitFor([&] { return !thread->isRunning(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return shown(window) == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return !thread->isRunning(); }));
     launch(window, second);
-    ASSERT_TRUE(waitFor([&] { return shown(window) == 2; }));
+    ASSERT_TRUE(processEventsUntil([&] { return shown(window) == 2; }));
     EXPECT_EQ(window.findChildren<PipeThread*>().size(), 1);
     EXPECT_EQ(captureThread(window), thread);
     EXPECT_EQ(childText(window, 1, 0), "Trans ID: 2");
-    ASSERT_TRUE(waitFor([&] { return !thread->isRunning(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !thread->isRunning(); }));
     // Truncated by the first launch only: the second capture appended.
     EXPECT_EQ(contentsOf("GateKeeper.log"), "[>>> 10000]\n02 00 01 00 00 00\n[>>> 10000]\n02 00 02 00 00 00\n");
 }
@@ -196,7 +186,7 @@ TEST_F(LiveCapture, ClosingTheWindowEndsARunningCapture) {
     zrNetLogGUI window;
     window.show();
     launch(window, client);
-    ASSERT_TRUE(waitFor([&] { return shown(window) >= 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return shown(window) >= 1; }));
     EXPECT_TRUE(captureThread(window)->isRunning());
     window.close();
     EXPECT_EQ(captureThread(window), nullptr);
@@ -235,8 +225,8 @@ TEST_F(LiveCapture, FloodKeepsTheWindowTurningAndShowsEveryRecord) {
     window.show();
     EventLoopWatch watch(window.view()->viewport());
     launch(window, QStringLiteral(ZRNETLOGFLOODCLIENT_PATH));
-    ASSERT_TRUE(waitFor([&] { return shown(window) == uint64_t(kRecords); }, 300000)) << shown(window);
-    ASSERT_TRUE(waitFor([&] { return !captureThread(window)->isRunning(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return shown(window) == uint64_t(kRecords); }, 300000)) << shown(window);
+    ASSERT_TRUE(processEventsUntil([&] { return !captureThread(window)->isRunning(); }));
     for (int i = 0; i < kRecords; i += 101) {
         const auto tree = window.model()->tree(uint64_t(i), 60000);
         ASSERT_EQ(tree->firstTop()->childCount(), 2) << i;
@@ -263,7 +253,7 @@ TEST_F(LiveCapture, StalledMessagesHoldBackNoOtherQueue) {
         ASSERT_TRUE(client->writeRecord(kGateKeeper, 0, 20000, authRequest(i)));
         ASSERT_TRUE(client->writeRecord(kAuth, 0, 30000, registerRequest(i)));
     }
-    ASSERT_TRUE(waitFor([&] { return shown(window) == 200; })) << shown(window);
+    ASSERT_TRUE(processEventsUntil([&] { return shown(window) == 200; })) << shown(window);
     QStringList gateKeeper, auth;
     for (uint64_t i = 0; i < shown(window); ++i) {
         if (topText(window, i).contains("Cli2GateKeeper_")) gateKeeper << childText(window, i, 0);
@@ -279,13 +269,13 @@ TEST_F(LiveCapture, StalledMessagesHoldBackNoOtherQueue) {
     EXPECT_TRUE(messagesWith(window, "Cli2Game_").empty());
     // The rest of the reply shows it; the capture's end ends the Game message.
     ASSERT_TRUE(client->writeRecord(kGateKeeper, 1, 40000, std::vector<uint8_t>{0, 0, 0, 0, 0}));
-    ASSERT_TRUE(waitFor([&] { return shown(window) == 201; })) << shown(window);
+    ASSERT_TRUE(processEventsUntil([&] { return shown(window) == 201; })) << shown(window);
     EXPECT_EQ(treeOf(window, 200),
               "00000.001 <-- GateKeeper2Cli_AuthSrvIpAddressReply [fg=#800080]\n"
               "  Trans ID: 7\n"
               "  Address: \n");
     client.reset();
-    ASSERT_TRUE(waitFor([&] { return shown(window) == 202 && !captureThread(window)->isRunning(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return shown(window) == 202 && !captureThread(window)->isRunning(); }));
     EXPECT_EQ(treeOf(window, 201),
               "00000.001 --> Cli2Game_PropagateBuffer [fg=#ff0000 bold]\n"
               "  Message incomplete: no more data [fg=#ff0000]\n");
@@ -302,7 +292,7 @@ TEST_F(LiveCapture, CaptureEndDrainsEveryQueueAndEndsTheWaitingMessage) {
         ASSERT_TRUE(client->writeRecord(kGateKeeper, 1, 30000, authReply(i)));
     }
     client.reset();   // the client ends at once
-    ASSERT_TRUE(waitFor([&] { return shown(window) == 101 && !window.isDecoding(); })) << shown(window);
+    ASSERT_TRUE(processEventsUntil([&] { return shown(window) == 101 && !window.isDecoding(); })) << shown(window);
     const std::vector<uint64_t> game = messagesWith(window, "Game2Cli_PropagateBuffer");
     ASSERT_EQ(game.size(), 1u);
     EXPECT_EQ(treeOf(window, game[0]),
@@ -319,17 +309,17 @@ TEST_F(LiveCapture, OversizedPingEndsItsMessageAndTheStreamGoesOn) {
     ASSERT_NE(client, nullptr);
     ASSERT_TRUE(client->writeRecord(kGateKeeper, 0, 10000,
                                     std::vector<uint8_t>(PayloadBuilder().u16(0).u32(5).u32(1).u32(0xFFFFFFFF).bytes({1, 2, 3}))));
-    ASSERT_TRUE(waitFor([&] { return shown(window) == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return shown(window) == 1; }));
     EXPECT_EQ(treeOf(window, 0),
               "00000.001 --> Cli2GateKeeper_PingRequest [fg=#ff0000 bold]\n"
               "  Ping Time: 5 ms\n"
               "  Trans ID: 1\n"
               "  Field too large (4294967295 bytes) [fg=#ff0000]\n");
     for (uint32_t i = 2; i < 5; ++i) ASSERT_TRUE(client->writeRecord(kGateKeeper, 0, 20000, authRequest(i)));
-    ASSERT_TRUE(waitFor([&] { return shown(window) == 4; }));
+    ASSERT_TRUE(processEventsUntil([&] { return shown(window) == 4; }));
     EXPECT_EQ(childText(window, 3, 0), "Trans ID: 4");
     client.reset();
-    ASSERT_TRUE(waitFor([&] { return !captureThread(window)->isRunning(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !captureThread(window)->isRunning(); }));
     EXPECT_NE(debug.text().find("[addNodes]\nField too large (4294967295 bytes)\n"), std::string::npos) << debug.text();
 }
 
@@ -351,7 +341,7 @@ TEST_F(LiveCapture, LoadedLogNeverMixesWithTheLiveCapture) {
     ASSERT_NE(client, nullptr);
     // The live capture: Auth requests 10 ms apart, the first before the load.
     ASSERT_TRUE(client->writeRecord(kAuth, 0, 30000, registerRequest(0)));
-    ASSERT_TRUE(waitFor([&] { return shown(window) == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return shown(window) == 1; }));
     std::thread live([&] {
         for (uint32_t i = 1; i < uint32_t(kLive); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -359,7 +349,7 @@ TEST_F(LiveCapture, LoadedLogNeverMixesWithTheLiveCapture) {
         }
     });
     window.onLoadGate();
-    ASSERT_TRUE(waitFor([&] { return !window.isLoading(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !window.isLoading(); }));
     // The loaded log's last message has ended, without waiting for the capture.
     const std::vector<uint64_t> cut = messagesWith(window, "Cli2GateKeeper_PingRequest");
     ASSERT_EQ(cut.size(), 1u);
@@ -367,7 +357,7 @@ TEST_F(LiveCapture, LoadedLogNeverMixesWithTheLiveCapture) {
               "00000.002 --> Cli2GateKeeper_PingRequest [fg=#ff0000 bold]\n"
               "  Message incomplete: no more data [fg=#ff0000]\n");
     live.join();
-    ASSERT_TRUE(waitFor([&] { return shown(window) == kLoaded + 1 + kLive; })) << shown(window);
+    ASSERT_TRUE(processEventsUntil([&] { return shown(window) == kLoaded + 1 + kLive; })) << shown(window);
     QStringList liveShown, loadedShown;
     int liveDuringLoad = 0;
     const uint64_t firstLoaded = messagesWith(window, "Cli2GateKeeper_").front();
@@ -387,7 +377,7 @@ TEST_F(LiveCapture, LoadedLogNeverMixesWithTheLiveCapture) {
     // The capture's messages kept arriving while the file was loaded.
     EXPECT_GT(liveDuringLoad, 0);
     client.reset();
-    ASSERT_TRUE(waitFor([&] { return !captureThread(window)->isRunning(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !captureThread(window)->isRunning(); }));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "dump/log_dump.h"
 #include "protocol/payload_readers.h"
 #include "testing/decode_harness.h"
+#include "testing/event_wait.h"
 #include "testing/hostile_messages.h"
 #include "testing/payload_builder.h"
 #include "testing/preorder_walk.h"
@@ -58,17 +59,6 @@ QPushButton* buttonWithText(QWidget& window, const QString& text) {
     return nullptr;
 }
 
-// Processes events until the condition holds; false after the time given.
-bool waitUntil(const std::function<bool()>& condition, int milliseconds = 60000) {
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
 // Answers every message box that comes up while it lives, keeping what each said.
 class BoxCatcher {
 public:
@@ -119,7 +109,7 @@ std::string everyNodeOpened(zrNetLogGUI& window) {
     std::string text;
     for (uint64_t message = 0; message < window.model()->messageCount(); ++message) {
         view.expandAllBelow(NodeRef{message, 0});
-        EXPECT_TRUE(waitUntil([&] { return !view.isWaitingForTrees(); }));
+        EXPECT_TRUE(processEventsUntil([&] { return !view.isWaitingForTrees(); }));
         const std::vector<int> depths = depthsOf(*window.model()->tree(message, 60000));
         uint64_t row = 0;
         while (!(view.nodeAtRow(row) == std::optional<NodeRef>(NodeRef{message, 0}))) ++row;
@@ -175,14 +165,14 @@ protected:
         window.setFileChooser([path](QWidget*, const QString&) { return path; });
         protocolIndex == kGateKeeper ? window.onLoadGate() : protocolIndex == kAuth ? window.onLoadAuth()
                                                                                     : window.onLoadGame();
-        EXPECT_TRUE(waitUntil([&] { return !window.isLoading(); }));
+        EXPECT_TRUE(processEventsUntil([&] { return !window.isLoading(); }));
     }
 
     // Hands records to the window as a capture does, and waits until the
     // window shows the given number of messages.
     static void capture(zrNetLogGUI& window, const std::vector<LogRecord>& records, uint64_t shown) {
         for (const LogRecord& record : records) window.captureSink().push(record);
-        EXPECT_TRUE(waitUntil([&] { return window.model()->messageCount() >= shown; }));
+        EXPECT_TRUE(processEventsUntil([&] { return window.model()->messageCount() >= shown; }));
     }
 
     static std::vector<QString> topTexts(zrNetLogGUI& window) {
@@ -289,7 +279,7 @@ TEST_F(Window, LoadersAskWithTheirTitlesAndShowTheirProtocol) {
     buttonWithText(window, "Load Game Log")->click();
     EXPECT_FALSE(window.isLoading());
     buttonWithText(window, "Load GateKeeper Log")->click();
-    ASSERT_TRUE(waitUntil([&] { return !window.isLoading(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !window.isLoading(); }));
     EXPECT_EQ(titles, (QStringList{"Open Auth Log", "Open Game Log", "Open GateKeeper Log"}));
     // The client-to-server messages of a file first, then the others.
     EXPECT_EQ(topTexts(window), (std::vector<QString>{"00000.002 --> Cli2GateKeeper_AuthSrvIpAddressRequest",
@@ -388,7 +378,7 @@ protected:
     }
     void searchAndWait(const std::function<void()>& search) {
         search();
-        ASSERT_TRUE(waitUntil([&] { return !window.isSearching(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return !window.isSearching(); }));
     }
 
     zrNetLogGUI window;
@@ -526,7 +516,7 @@ TEST_F(Window, LongLoadShowsProgress) {
     });
     watcher.start(0);
     window.onLoadGame();
-    ASSERT_TRUE(waitUntil([&] { return !window.isLoading(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !window.isLoading(); }));
     watcher.stop();
     EXPECT_TRUE(labelsSeen.contains("Reading big.log...") || labelsSeen.contains("Decoding messages..."));
     EXPECT_EQ(window.findChild<QProgressDialog*>(), nullptr);
@@ -560,7 +550,7 @@ TEST_F(Window, CancelStopsTheLoadAfterTheCurrentMessageAndKeepsWhatWasDecoded) {
     watcher.start(0);
     BoxCatcher catcher;
     window.onLoadGate();
-    ASSERT_TRUE(waitUntil([&] { return !window.isLoading(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !window.isLoading(); }));
     watcher.stop();
 
     ASSERT_GT(shownAtCancel, 0u);
@@ -589,7 +579,7 @@ TEST_F(Window, LoadButtonsWaitWhileALoadRuns) {
     window.onLoadGate();
     EXPECT_FALSE(buttonWithText(window, "Load Auth Log")->isEnabled());
     window.onLoadAuth();   // turned away while the load runs
-    ASSERT_TRUE(waitUntil([&] { return !window.isLoading(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !window.isLoading(); }));
     EXPECT_TRUE(buttonWithText(window, "Load Auth Log")->isEnabled());
     EXPECT_EQ(window.model()->messageCount(), 20000u);
 }
@@ -686,10 +676,10 @@ TEST_F(Window, DebugLinesAreWrittenOnceWhateverIsOpened) {
     window.view()->setCurrentNode(NodeRef{0, 0});
     QApplication::clipboard()->clear();
     window.findChild<TrafficView*>()->actions().first()->trigger();
-    ASSERT_TRUE(waitUntil([] { return !QApplication::clipboard()->text().isEmpty(); }));
+    ASSERT_TRUE(processEventsUntil([] { return !QApplication::clipboard()->text().isEmpty(); }));
     searchField(window)->setText("nothing says this");
     window.onSearch();
-    ASSERT_TRUE(waitUntil([&] { return !window.isSearching(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !window.isSearching(); }));
     EXPECT_EQ(QApplication::clipboard()->text(), "00000.001 --> Invalid Cli2GateKeeper message (77)\n");
     EXPECT_EQ(debug.text(), "Invalid Cli2GateKeeper message (77)\n");
 }
@@ -716,14 +706,14 @@ TEST_F(TreeActions, CtrlCCopiesTheCurrentNodeWithItsSubtreeAsIndentedText) {
     window.view()->setCurrentNode(NodeRef{1, 0});
     window.view()->setFocus();
     QTest::keyClick(window.view(), Qt::Key_C, Qt::ControlModifier);
-    EXPECT_TRUE(waitUntil([] { return !QApplication::clipboard()->text().isEmpty(); }));
+    EXPECT_TRUE(processEventsUntil([] { return !QApplication::clipboard()->text().isEmpty(); }));
     EXPECT_EQ(QApplication::clipboard()->text(),
               "00000.002 <-- GateKeeper2Cli_AuthSrvIpAddressReply\n"
               "  Trans ID: 8\n"
               "  Address: x\\\\y\n");
     window.view()->setCurrentNode(NodeRef{1, 2});
     action("&Copy")->trigger();
-    EXPECT_TRUE(waitUntil([] { return QApplication::clipboard()->text().startsWith("Address"); }));
+    EXPECT_TRUE(processEventsUntil([] { return QApplication::clipboard()->text().startsWith("Address"); }));
     EXPECT_EQ(QApplication::clipboard()->text(), "Address: x\\\\y\n");
 }
 
@@ -758,7 +748,7 @@ TEST_F(Window, ALongSearchShowsProgressAndCanBeCancelled) {
         searchField(window)->setText("Harbor of nobody");
         window.onSearch();
         ASSERT_TRUE(window.isSearching());
-        ASSERT_TRUE(waitUntil([&] {
+        ASSERT_TRUE(processEventsUntil([&] {
             auto* dialog = window.findChild<QProgressDialog*>();
             return dialog != nullptr && dialog->isVisible();
         }));
@@ -786,7 +776,7 @@ TEST_F(Window, OpeningACostlyMessageKeepsTheWindowTurning) {
     window.view()->setExpanded(NodeRef{0, 0}, true);
     EXPECT_EQ(window.view()->rowCount(), 2u);
     EXPECT_EQ(window.view()->rowText(1), QString::fromUtf8("Decoding…"));
-    ASSERT_TRUE(waitUntil([&] { return !window.view()->isWaitingForTrees(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !window.view()->isWaitingForTrees(); }));
     EXPECT_GT(ticksWhileDecoding, 0);
     EXPECT_GT(window.view()->rowCount(), 3u);
     EXPECT_EQ(window.view()->nodeAtRow(1), (NodeRef{0, 1}));
