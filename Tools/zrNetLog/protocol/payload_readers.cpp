@@ -143,8 +143,15 @@ QString resultCodeName(uint32_t code) {
     return QStringLiteral("(INVALID RESULT CODE - %1)").arg(code);
 }
 
+// Written digit by digit: every message's top line has one, and the window
+// makes it again for every line it paints and every message it searches.
 QString timeText(uint32_t timeStamp) {
-    const uint32_t seconds = timeStamp / 10000000u;
-    const uint32_t milliseconds = (timeStamp / 10000u) % 1000u;
-    return QStringLiteral("%1.%2").arg(seconds, 5, 10, QLatin1Char('0')).arg(milliseconds, 3, 10, QLatin1Char('0'));
+    uint32_t seconds = timeStamp / 10000000u;   // at most 429: five digits always do
+    uint32_t milliseconds = (timeStamp / 10000u) % 1000u;
+    QChar text[9];
+    text[5] = QLatin1Char('.');
+    for (int digit = 4; digit >= 0; --digit, seconds /= 10) text[digit] = QLatin1Char(char('0' + seconds % 10));
+    for (int digit = 8; digit >= 6; --digit, milliseconds /= 10)
+        text[digit] = QLatin1Char(char('0' + milliseconds % 10));
+    return QString(text, 9);
 }
