@@ -344,6 +344,8 @@ void BM_LiveFlood(benchmark::State& state) {
         qobject_cast<QLineEdit*>(window->findChild<QLabel*>()->buddy())->setText(QStringLiteral(ZRNETLOGFLOODCLIENT_PATH));
         QCoreApplication::processEvents();
         Responsiveness responsiveness(window->view()->viewport());
+        const Memory before = memoryNow();
+        resetPeakMemory();
         QElapsedTimer clock;
         clock.start();
         window->onLaunch();
@@ -364,6 +366,13 @@ void BM_LiveFlood(benchmark::State& state) {
         longestGapMs = std::max(longestGapMs, double(responsiveness.longestGapMs()));
         paints += responsiveness.paints();
         shown = double(window->model()->messageCount());
+        const Memory after = memoryNow();
+        double logBytes = 0;
+        for (int protocolIndex = 0; protocolIndex < kProtocolCount; ++protocolIndex)
+            logBytes += double(QFileInfo(QString::fromLatin1(logFileNameOf(protocolIndex))).size());
+        state.counters["peak_MB"] = after.peakBytes / 1e6;
+        state.counters["logs_MB"] = logBytes / 1e6;
+        state.counters["peak_vs_logs"] = (after.peakBytes - before.residentBytes) / logBytes;
         window->close();
     }
     QDir::setCurrent(previousDirectory);
