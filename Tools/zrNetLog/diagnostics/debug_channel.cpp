@@ -2,9 +2,6 @@
 
 #include <mutex>
 
-// Written by the platform file.
-void writeDebugOutput(std::string_view text);
-
 namespace {
 
 std::mutex& sinkMutex() {
