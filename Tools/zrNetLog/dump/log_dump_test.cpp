@@ -427,13 +427,24 @@ struct TextFilter {
         const std::size_t arrow = message.find(' ') + 1;
         if (direction >= 0 && message.compare(arrow, 3, direction == 0 ? "-->" : "<--") != 0) return false;
         const std::string name = message.substr(arrow + 4, message.find('\n') - arrow - 4);
-        std::string carried;
+        // The object's line, and the first "Game Message: " line of its subtree.
+        std::vector<std::string> names{name};
         if (name.find("_PropagateBuffer") != std::string::npos) {
-            const std::size_t objectLine = message.find("\n  ", message.find("\n  Type: ") + 1) + 3;
-            carried = message.substr(objectLine, message.find('\n', objectLine) - objectLine);
+            std::istringstream lines(message.substr(message.find("\n  Type: ") + 1));
+            std::string line;
+            std::getline(lines, line);
+            if (std::getline(lines, line)) names.push_back(line.substr(2));
+            while (std::getline(lines, line) && line.rfind("   ", 0) == 0) {
+                const std::size_t at = line.find_first_not_of(' ');
+                if (line.compare(at, 14, "Game Message: ") == 0) {
+                    names.push_back(line.substr(at + 14));
+                    break;
+                }
+            }
         }
         for (const std::string& glob : nameGlobs)
-            if (!globMatches(glob, name) && (carried.empty() || !globMatches(glob, carried))) return false;
+            if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return globMatches(glob, n); }))
+                return false;
         std::string lower = message;
         std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
         for (const std::string& text : matches)
@@ -475,6 +486,7 @@ TEST_F(LogDump, FiltersKeepWholeMessagesOfTheUnfilteredTree) {
         {"a text deep in a subtree", {"zrLoadAvatarMsg"}, {}, -1},
         {"a message name", {}, {"Cli2Auth_*"}, -1},
         {"the class a Game message carries", {}, {"zrNetMsgLoadClone"}, -1},
+        {"the game message it carries", {}, {"zrLoadAvatarMsg"}, -1},
         {"a direction", {}, {}, 1},
         {"all of them at once", {"Trans ID"}, {"*Reply", "*2Cli_*"}, 1},
         {"two texts", {"ping", "trans"}, {}, 0},

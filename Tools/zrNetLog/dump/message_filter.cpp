@@ -58,12 +58,30 @@ QStringView messageNameOf(const DisplayNode& top) {
     return QStringView(text).sliced(afterTime + 5);
 }
 
-std::optional<QStringView> carriedClassNameOf(const DisplayNode& top, int protocolIndex) {
-    if (protocolIndex != kGame || !isPropagatedBuffer(messageNameOf(top))) return std::nullopt;
+namespace {
+
+// The line a propagated buffer's object is decoded under: the one below its type.
+const DisplayNode* carriedObjectOf(const DisplayNode& top, int protocolIndex) {
+    if (protocolIndex != kGame || !isPropagatedBuffer(messageNameOf(top))) return nullptr;
     const DisplayNode* type = top.firstChild();
-    if (type == nullptr || !type->text().startsWith(QLatin1String("Type: ")) || type->nextSibling() == nullptr)
-        return std::nullopt;
-    return QStringView(type->nextSibling()->text());
+    if (type == nullptr || !type->text().startsWith(QLatin1String("Type: "))) return nullptr;
+    return type->nextSibling();
+}
+
+}  // namespace
+
+std::optional<QStringView> carriedClassNameOf(const DisplayNode& top, int protocolIndex) {
+    const DisplayNode* object = carriedObjectOf(top, protocolIndex);
+    if (object == nullptr) return std::nullopt;
+    return QStringView(object->text());
+}
+
+std::optional<QStringView> carriedGameMessageNameOf(const DisplayNode& top, int protocolIndex) {
+    static const QLatin1String kGameMessage("Game Message: ");
+    const DisplayNode* object = carriedObjectOf(top, protocolIndex);
+    for (const DisplayNode* node = object; node != nullptr; node = nextInPreOrder(node, object))
+        if (node->text().startsWith(kGameMessage)) return QStringView(node->text()).sliced(kGameMessage.size());
+    return std::nullopt;
 }
 
 bool matchesShellPattern(QStringView pattern, QStringView text) {
@@ -97,8 +115,9 @@ void MessageFilter::addNamePattern(const QString& pattern) { namePatterns_.push_
 
 bool MessageFilter::nameMatches(const DisplayNode& top, int protocolIndex, const QString& pattern) const {
     if (matchesShellPattern(pattern, messageNameOf(top))) return true;
-    const std::optional<QStringView> carried = carriedClassNameOf(top, protocolIndex);
-    return carried && matchesShellPattern(pattern, *carried);
+    for (const auto& carried : {carriedClassNameOf(top, protocolIndex), carriedGameMessageNameOf(top, protocolIndex)})
+        if (carried && matchesShellPattern(pattern, *carried)) return true;
+    return false;
 }
 
 bool MessageFilter::accepts(const DisplayNode& top, int protocolIndex, int direction) const {

@@ -13,9 +13,13 @@
 QStringView messageNameOf(const DisplayNode& top);
 
 // The class name of the object a Game message's propagated buffer carries
-// (the line below its type, such as "zrNetMsgGameMessage"); nothing for other
+// (the line below its type, such as "zrNetMsgLoadClone"); nothing for other
 // messages, or for a buffer that ended before its type was read.
 std::optional<QStringView> carriedClassNameOf(const DisplayNode& top, int protocolIndex);
+// The class of the game message that object carries when it is a net message
+// that carries one (its "Game Message: zrLoadAvatarMsg" line; the outermost
+// where they nest); nothing otherwise.
+std::optional<QStringView> carriedGameMessageNameOf(const DisplayNode& top, int protocolIndex);
 
 // Whether text matches a shell-style pattern as a whole: * any run of
 // characters, ? one character, [abc], [a-z] and [!abc] (or [^abc]) one
@@ -30,7 +34,8 @@ public:
     // case ignored: the window's search rule.
     void addTextMatch(const QString& text);
     // The message name, or for a Game message the class name of the object
-    // it carries, matches the shell-style pattern.
+    // it carries or of the game message inside that object, matches the
+    // shell-style pattern.
     void addNamePattern(const QString& pattern);
     // Only messages of this direction (0 client to server, 1 server to client).
     void setDirection(int direction) { direction_ = direction; }
