@@ -1,6 +1,8 @@
-// The headless decoder over large logs, and what one costly message can cost
-// the decoders under the message budget.
-//   bench_netlog_dump [--benchmark_filter=...]   (ZR_BENCH_LOG_MB sets the log size, 50 by default)
+// The headless decoder over large logs, what each of zrNetLogDump's options
+// costs against the plain dump, and what one costly message can cost the
+// decoders under the message budget.
+//   bench_netlog_dump [--benchmark_filter=...]   (ZR_BENCH_LOG_MB sets the log size, 50 by default;
+//   ZR_BENCH_LOG_DIR=DIR takes the logs zrNetLogGen wrote in DIR instead, for the options)
 
 #include "diagnostics/debug_channel.h"
 #include "game/message_queues.h"
@@ -10,7 +12,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QIODevice>
+#include <QProcess>
 
 #include <benchmark/benchmark.h>
 
@@ -83,6 +87,70 @@ void BM_DumpGameLog(benchmark::State& state) { dumpLog(state, 2); }
 BENCHMARK(BM_DumpGateKeeperLog)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_DumpAuthLog)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_DumpGameLog)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The log of a protocol for the options: DIR's own (ZR_BENCH_LOG_DIR) or the one generated here.
+QString optionsLogPath(int protocolIndex) {
+    static const char* const kLogFiles[] = {"GateKeeper.log", "Auth.log", "Game.log"};
+    if (const char* directory = std::getenv("ZR_BENCH_LOG_DIR"))
+        return QDir(QString::fromLocal8Bit(directory)).filePath(QString::fromLatin1(kLogFiles[protocolIndex]));
+    return QString::fromStdString(sampleLogPath(protocolIndex));
+}
+
+// The whole zrNetLogDump process, its output thrown away, in seconds.
+double dumpProcessSeconds(const QStringList& arguments) {
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    process.start(QStringLiteral(ZRNETLOGDUMP_PATH), arguments);
+    if (!process.waitForFinished(-1) || process.exitCode() != 0) return 0;
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// zrNetLogDump with an option and without it on the same log in the same run,
+// in the order plain, option, option, plain, so that neither gains from going
+// second (a warm page cache, a machine whose load changes): the option's time,
+// and its time against the plain dump's (vs_plain).
+void dumpOptionAgainstPlain(benchmark::State& state, int protocolIndex, const QStringList& option) {
+    static const char* const kProtocols[] = {"gatekeeper", "auth", "game"};
+    const QStringList plain{QStringLiteral("--protocol"), QString::fromLatin1(kProtocols[protocolIndex]),
+                            optionsLogPath(protocolIndex)};
+    double plainSeconds = 0;
+    double optionSeconds = 0;
+    bool failed = false;
+    for (auto _ : state) {
+        double runs[4] = {};
+        for (int run = 0; run < 4; ++run) {
+            runs[run] = dumpProcessSeconds(run == 0 || run == 3 ? plain : option + plain);
+            failed = failed || runs[run] == 0;
+        }
+        plainSeconds = (runs[0] + runs[3]) / 2;
+        optionSeconds = (runs[1] + runs[2]) / 2;
+        state.SetIterationTime(optionSeconds);
+    }
+    if (failed) state.SkipWithError("zrNetLogDump failed");
+    state.counters["plain_s"] = plainSeconds;
+    state.counters["vs_plain"] = plainSeconds > 0 ? optionSeconds / plainSeconds : 0;
+}
+
+#define ZR_DUMP_OPTION(name, protocolIndex, ...)                                                       \
+    BENCHMARK_CAPTURE(dumpOptionAgainstPlain, name, protocolIndex, QStringList{__VA_ARGS__})          \
+        ->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1)
+// Who mentions a player (a name in Auth and Game traffic); the messages of one kind, by message name or
+// carried class; the capture as one timeline; the statistics instead of the tree.
+ZR_DUMP_OPTION(match_gatekeeper, 0, "--match", "nadia");
+ZR_DUMP_OPTION(match_auth, 1, "--match", "nadia");
+ZR_DUMP_OPTION(match_game, 2, "--match", "nadia");
+ZR_DUMP_OPTION(name_gatekeeper, 0, "--name", "*Ping*");
+ZR_DUMP_OPTION(name_auth, 1, "--name", "*Ping*");
+ZR_DUMP_OPTION(name_game, 2, "--name", "zrLoadAvatarMsg");
+ZR_DUMP_OPTION(time_order_gatekeeper, 0, "--time-order");
+ZR_DUMP_OPTION(time_order_auth, 1, "--time-order");
+ZR_DUMP_OPTION(time_order_game, 2, "--time-order");
+ZR_DUMP_OPTION(stats_gatekeeper, 0, "--stats");
+ZR_DUMP_OPTION(stats_auth, 1, "--stats");
+ZR_DUMP_OPTION(stats_game, 2, "--stats");
 
 // One costly message drained into a tree, as the window decodes it, and freed.
 void decodeCostlyMessage(benchmark::State& state, int protocolIndex, const std::vector<uint8_t>& payload) {

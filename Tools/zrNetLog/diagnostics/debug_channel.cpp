@@ -2,9 +2,6 @@
 
 #include <mutex>
 
-// Written by the platform file.
-void writeDebugOutput(std::string_view text);
-
 namespace {
 
 thread_local int tMutes = 0;

@@ -9,6 +9,10 @@
 // "[getChunk]\n...".
 void debugChannel(std::string_view text);
 
+// The platform output itself, whatever sink is set: for a sink that only
+// wraps it (the headless decoder clears its progress line first).
+void writeDebugOutput(std::string_view text);
+
 // Replaces the platform output, for tests that capture what the channel
 // receives; an empty function restores it. Returns the previous capture.
 using DebugSink = std::function<void(std::string_view)>;

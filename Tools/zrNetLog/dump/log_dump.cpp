@@ -1,110 +1,160 @@
 #include "dump/log_dump.h"
-#include "protocol/display_nodes.h"
 
-#include "capture/log_file.h"
-#include "game/message_queues.h"
+#include "dump/message_stats.h"
+#include "dump/message_stream.h"
+#include "dump/progress_line.h"
 
-
-#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <queue>
 #include <system_error>
+#include <utility>
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-File openLog(const std::string& path) {
-    File file(std::fopen(path.c_str(), "rb"));
-    if (!file) throw DumpFailure("Cannot open log file: " + path);
-    return file;
-}
-
-// Hands a log file's records of one direction to a queue, one at a time. The
-// first pass over a file counts every record it reads, up to a malformed entry
-// (which getChunk reports); later passes stop after that many records, so that
-// the report is made once.
-class RecordFeed {
-public:
-    RecordFeed(std::FILE* file, int direction, std::optional<std::size_t> recordLimit)
-        : file_(file), direction_(direction), recordLimit_(recordLimit) {
-        std::rewind(file_);
-    }
-
-    bool next(std::vector<uint8_t>& payload, uint32_t& timeStamp) {
-        int direction = 0;
-        while (readRecord(payload, timeStamp, direction))
-            if (direction == direction_) return true;
-        return false;
-    }
-
-    // Reads the records no queue asked for (a queue that was cleared lets go
-    // of its feed), so that the count covers the whole file.
-    std::size_t readToEnd() {
-        std::vector<uint8_t> payload;
-        uint32_t timeStamp = 0;
-        int direction = 0;
-        while (readRecord(payload, timeStamp, direction)) {}
-        return records_;
-    }
-
-private:
-    bool readRecord(std::vector<uint8_t>& payload, uint32_t& timeStamp, int& direction) {
-        if (ended_ || (recordLimit_ && records_ == *recordLimit_)) return false;
-        if (!getChunk(file_, payload, timeStamp, direction)) {
-            ended_ = true;
-            return false;
-        }
-        ++records_;
-        return true;
-    }
-
-    std::FILE* file_;
-    int direction_;
-    std::optional<std::size_t> recordLimit_;
-    std::size_t records_ = 0;
-    bool ended_ = false;
-};
-
-// Writes every message of the tree and frees it.
-void writeAndFree(DisplayTree& tree, TreeStreamWriter& writer) {
-    for (const DisplayNode* top = tree.firstTop(); top != nullptr; top = top->nextSibling()) writer.writeTopNode(*top);
-    tree.clear();
-}
 
 void checkWriter(const TreeStreamWriter& writer) {
     if (writer.failed()) throw DumpFailure("Cannot write the output: " + writer.errorText().toStdString());
 }
 
-// Decodes one direction's records of a file, as one drain of its queue.
-// Returns the number of records the pass read.
-std::size_t dumpDirection(std::FILE* file, const DumpInput& input, int direction,
-                          std::optional<std::size_t> recordLimit, MessageQueues& queues, TreeStreamWriter& writer) {
-    RecordFeed feed(file, direction, recordLimit);
-    ChunkQueue& queue = queues.queue(input.protocolIndex, direction);
-    queue.setChunkSource([&feed](std::vector<uint8_t>& bytes, uint32_t& timeStamp) {
-        return feed.next(bytes, timeStamp);
-    });
-    struct Detach {
-        ChunkQueue& queue;
-        ~Detach() { queue.clear(); }
-    } detach{queue};
-    DisplayTree tree;
-    queues.drain(tree, [&] {
-        writeAndFree(tree, writer);
-        return !writer.failed();
-    });
-    checkWriter(writer);
-    const std::size_t records = feed.readToEnd();
-    if (std::ferror(file)) throw DumpFailure("Cannot read log file: " + input.path);
-    return records;
+void writeAll(QIODevice& out, const QByteArray& bytes) {
+    for (qsizetype written = 0; written < bytes.size();) {
+        const qint64 taken = out.write(bytes.constData() + written, bytes.size() - written);
+        if (taken <= 0) throw DumpFailure("Cannot write the output: " + out.errorString().toStdString());
+        written += qsizetype(taken);
+    }
+}
+
+std::vector<int> directionsOf(const MessageFilter& filter) {
+    std::vector<int> directions;
+    for (int direction = 0; direction < kDirectionCount; ++direction)
+        if (filter.acceptsDirection(direction)) directions.push_back(direction);
+    return directions;
+}
+
+uint64_t totalBytesOf(const std::vector<DumpInput>& inputs) {
+    uint64_t total = 0;
+    for (const DumpInput& input : inputs) {
+        std::error_code error;
+        const auto bytes = std::filesystem::file_size(input.path, error);
+        if (!error) total += bytes;
+    }
+    return total;
+}
+
+// Where every decoded message goes: through the filter to the tree writer,
+// or to the statistics; and what the progress line shows.
+class MessageOutput {
+public:
+    using BytesRead = std::function<uint64_t()>;
+
+    MessageOutput(QIODevice& out, const DumpSettings& settings, const std::vector<DumpInput>& inputs,
+                  std::size_t streamsPerFile)
+        : out_(out), settings_(settings), streamsPerFile_(std::max<std::size_t>(streamsPerFile, 1)) {
+        if (settings_.stats) {
+            for (const DumpInput& input : inputs)
+                for (int direction : directionsOf(settings_.filter)) stats_.addSection(input.protocolIndex, direction);
+        } else {
+            writer_.emplace(out_, settings_.format);
+        }
+        if (settings_.progress) totalBytes_ = totalBytesOf(inputs);
+    }
+
+    // bytesRead: what the streams have read of the files so far, each file
+    // counted once per stream.
+    void take(const DecodedMessage& message, const BytesRead& bytesRead) {
+        ++messages_;
+        if (settings_.progress && settings_.progress->due())
+            settings_.progress->draw(bytesRead() / streamsPerFile_, totalBytes_, messages_);
+        if (!settings_.filter.acceptsAll() &&
+            !settings_.filter.accepts(*message.top, message.protocolIndex, message.direction))
+            return;
+        if (settings_.stats) {
+            stats_.add(message);
+            return;
+        }
+        writer_->writeTopNode(*message.top);
+        checkWriter(*writer_);
+    }
+
+    void finish() {
+        if (settings_.progress) settings_.progress->erase();
+        if (settings_.stats) {
+            writeAll(out_, settings_.format == TreeFormat::Json ? stats_.json() : stats_.text());
+            return;
+        }
+        writer_->finish();
+        checkWriter(*writer_);
+    }
+
+    // What was decoded stays well-formed.
+    void finishAfterFailure() {
+        if (settings_.progress) settings_.progress->erase();
+        if (writer_) writer_->finish();
+    }
+
+private:
+    QIODevice& out_;
+    const DumpSettings& settings_;
+    std::size_t streamsPerFile_;
+    std::optional<TreeStreamWriter> writer_;
+    MessageStats stats_;
+    uint64_t totalBytes_ = 0;
+    uint64_t messages_ = 0;
+};
+
+void dumpInInputOrder(const std::vector<DumpInput>& inputs, const std::vector<int>& directions,
+                      MessageOutput& output) {
+    uint64_t endedBytes = 0;
+    for (const DumpInput& input : inputs) {
+        const auto readings = std::make_shared<LogFileReadings>();
+        for (int direction : directions) {
+            MessageStream stream(input, direction, readings);
+            const MessageOutput::BytesRead bytesRead = [&] { return endedBytes + stream.bytesRead(); };
+            while (stream.next()) output.take(stream.message(), bytesRead);
+            endedBytes += stream.bytesRead();
+        }
+    }
+}
+
+// A k-way merge over one decoded message per stream, the earliest first.
+void dumpInTimeOrder(const std::vector<DumpInput>& inputs, const std::vector<int>& directions,
+                     MessageOutput& output) {
+    std::vector<std::unique_ptr<MessageStream>> streams;
+    for (const DumpInput& input : inputs) {
+        const auto readings = std::make_shared<LogFileReadings>();
+        for (int direction : directions) streams.push_back(std::make_unique<MessageStream>(input, direction, readings));
+    }
+    std::vector<UnwrappedClock> clocks(streams.size());
+    // The unwrapped stamp, then the stream's index: equal stamps go in the
+    // order of the streams, which is the default order.
+    using Pending = std::pair<uint64_t, std::size_t>;
+    std::priority_queue<Pending, std::vector<Pending>, std::greater<>> pending;
+    const auto decodeNext = [&](std::size_t index) {
+        if (streams[index]->next()) pending.emplace(clocks[index].unwrap(streams[index]->message().timeStamp), index);
+    };
+    const MessageOutput::BytesRead bytesRead = [&] {
+        uint64_t bytes = 0;
+        for (const auto& stream : streams) bytes += stream->bytesRead();
+        return bytes;
+    };
+    for (std::size_t index = 0; index < streams.size(); ++index) decodeNext(index);
+    while (!pending.empty()) {
+        const std::size_t index = pending.top().second;
+        pending.pop();
+        output.take(streams[index]->message(), bytesRead);
+        decodeNext(index);
+    }
 }
 
 }  // namespace
+
+uint64_t UnwrappedClock::unwrap(uint32_t timeStamp) {
+    if (timeStamp < last_) ++rounds_;
+    last_ = timeStamp;
+    return rounds_ << 32 | timeStamp;
+}
 
 void checkDumpInputs(const std::vector<DumpInput>& inputs) {
     for (const DumpInput& input : inputs) {
@@ -112,23 +162,29 @@ void checkDumpInputs(const std::vector<DumpInput>& inputs) {
         const std::filesystem::file_status status = std::filesystem::status(input.path, error);
         if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
             throw DumpFailure("Not a regular file: " + input.path);
-        openLog(input.path);
+        std::FILE* file = std::fopen(input.path.c_str(), "rb");
+        if (file == nullptr) throw DumpFailure("Cannot open log file: " + input.path);
+        std::fclose(file);
     }
 }
 
-void dumpLogs(const std::vector<DumpInput>& inputs, QIODevice& out, TreeFormat format) {
-    MessageQueues queues;
-    TreeStreamWriter writer(out, format);
+void dumpLogs(const std::vector<DumpInput>& inputs, QIODevice& out, const DumpSettings& settings) {
+    const std::vector<int> directions = directionsOf(settings.filter);
+    MessageOutput output(out, settings, inputs, directions.size());
     try {
-        for (const DumpInput& input : inputs) {
-            const File file = openLog(input.path);
-            const std::size_t records = dumpDirection(file.get(), input, 0, std::nullopt, queues, writer);
-            dumpDirection(file.get(), input, 1, records, queues, writer);
-        }
+        if (settings.timeOrder)
+            dumpInTimeOrder(inputs, directions, output);
+        else
+            dumpInInputOrder(inputs, directions, output);
     } catch (const DumpFailure&) {
-        writer.finish();   // what was decoded stays well-formed
+        output.finishAfterFailure();
         throw;
     }
-    writer.finish();
-    checkWriter(writer);
+    output.finish();
+}
+
+void dumpLogs(const std::vector<DumpInput>& inputs, QIODevice& out, TreeFormat format) {
+    DumpSettings settings;
+    settings.format = format;
+    dumpLogs(inputs, out, settings);
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "dump/dump_input.h"
+#include "dump/message_filter.h"
 #include "dump/tree_writer.h"
 
-#include <stdexcept>
-#include <string>
 #include <vector>
+
+class ProgressLine;
 
 // The headless decoder's work: saved log files decoded exactly as the window's
 // loaders decode them (each file read whole into the queues of its protocol,
@@ -13,24 +15,45 @@
 // decoded. A file is therefore read once per direction, record by record, and
 // memory is bounded by the largest message, not by the log.
 
-struct DumpInput {
-    std::string path;
-    int protocolIndex;
-};
-
-// Ends the run: an input that cannot be read, or output that cannot be
-// written. The text says which.
-class DumpFailure : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
+struct DumpSettings {
+    TreeFormat format = TreeFormat::Text;
+    // The messages of all inputs merged by their time stamps (see dumpLogs).
+    bool timeOrder = false;
+    // Which messages are written (or counted).
+    MessageFilter filter;
+    // Statistics instead of the tree, as a table or (TreeFormat::Json) as JSON.
+    bool stats = false;
+    // Drawn while the run goes on; nullptr for none.
+    ProgressLine* progress = nullptr;
 };
 
 // Checks, before anything is written, that every input is a regular file that
 // can be opened for reading; throws DumpFailure for the first that is not.
 void checkDumpInputs(const std::vector<DumpInput>& inputs);
 
-// Decodes the inputs in order and writes the tree to out. Throws DumpFailure
-// when a file cannot be opened or read, or when out takes fewer bytes than it
-// is given; what was written before stays written (and, after a read failure,
-// is ended as a whole tree would be).
+// Decodes the inputs and writes the tree (or the statistics) to out. Throws
+// DumpFailure when a file cannot be opened or read, or when out takes fewer
+// bytes than it is given; what was written before stays written (and, after a
+// read failure, is ended as a whole tree would be).
+//
+// By default the inputs are decoded in order, each file's client-to-server
+// messages before its server-to-client ones. With timeOrder, each direction of
+// each file is a stream of its own, decoded as by default but one message
+// ahead only, and the streams' messages are merged by time stamp; equal
+// stamps keep the default order. A stream's stamps are unwrapped: the capture
+// clock wraps every 429.4967296 s, so a stamp lower than the one before it in
+// the same stream is taken as the clock having gone round once more. Every
+// stream starts in the clock's first round.
+void dumpLogs(const std::vector<DumpInput>& inputs, QIODevice& out, const DumpSettings& settings);
 void dumpLogs(const std::vector<DumpInput>& inputs, QIODevice& out, TreeFormat format);
+
+// The time stamps of one stream as a clock that does not wrap: each stamp
+// lower than the one before it starts a new round of 2^32 units.
+class UnwrappedClock {
+public:
+    uint64_t unwrap(uint32_t timeStamp);
+
+private:
+    uint64_t rounds_ = 0;
+    uint32_t last_ = 0;
+};

@@ -1,89 +1,30 @@
 // zrNetLogDump: decodes saved log files without a window and prints the tree.
-//   zrNetLogDump [--json] [--protocol gatekeeper|auth|game] FILE...
+//   zrNetLogDump [OPTION...] FILE|DIRECTORY...   (--help lists the options)
 
+#include "diagnostics/debug_channel.h"
+#include "dump/dump_command_line.h"
 #include "dump/log_dump.h"
-#include "game/message_decoders.h"
+#include "dump/progress_line.h"
+#include "dump/terminal.h"
+
+#include "system_info.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr const char* kUsage = "usage: zrNetLogDump [--json] [--protocol gatekeeper|auth|game] FILE...\n";
-
-struct ProtocolName { const char* option; const char* logFile; const char* shown; };
-constexpr ProtocolName kProtocolNames[] = {
-    {"gatekeeper", "gatekeeper.log", "GateKeeper"},
-    {"auth", "auth.log", "Auth"},
-    {"game", "game.log", "Game"},
-};
-
-struct Options { bool json = false; std::vector<DumpInput> inputs; };
-
 int usageError(const std::string& problem) {
-    std::fprintf(stderr, "zrNetLogDump: %s\n%s", problem.c_str(), kUsage);
+    std::fprintf(stderr, "zrNetLogDump: %s\n%s", problem.c_str(), dumpUsageLine());
     return 2;
-}
-
-std::optional<int> protocolByOption(const std::string& name) {
-    for (int index = 0; index < int(std::size(kProtocolNames)); ++index)
-        if (name == kProtocolNames[index].option) return index;
-    return std::nullopt;
-}
-
-std::optional<int> protocolByFileName(const std::string& path) {
-    const QString base = QFileInfo(QString::fromLocal8Bit(path.c_str())).fileName().toLower();
-    for (int index = 0; index < int(std::size(kProtocolNames)); ++index)
-        if (base == QLatin1String(kProtocolNames[index].logFile)) return index;
-    return std::nullopt;
-}
-
-// Returns the exit status of a usage error, or nothing when the options are good.
-std::optional<int> parseOptions(int argc, char** argv, Options& options) {
-    std::optional<int> forcedProtocol;
-    std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument == "--json") {
-            options.json = true;
-        } else if (argument == "--protocol" || argument.rfind("--protocol=", 0) == 0) {
-            std::string name;
-            if (argument == "--protocol") {
-                if (i + 1 >= argc) return usageError("--protocol needs a protocol name");
-                name = argv[++i];
-            } else {
-                name = argument.substr(std::string("--protocol=").size());
-            }
-            forcedProtocol = protocolByOption(name);
-            if (!forcedProtocol) return usageError("unknown protocol '" + name + "'");
-        } else if (argument == "--") {
-            for (++i; i < argc; ++i) files.emplace_back(argv[i]);
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            return usageError("unknown option '" + argument + "'");
-        } else {
-            files.push_back(argument);
-        }
-    }
-    if (files.empty()) return usageError("no log file given");
-    for (const std::string& path : files) {
-        const std::optional<int> protocol = forcedProtocol ? forcedProtocol : protocolByFileName(path);
-        if (!protocol)
-            return usageError("cannot tell the protocol of '" + path +
-                              "': name it GateKeeper.log, Auth.log or Game.log, or give --protocol");
-        if (messageDecoderFor(*protocol) == nullptr)
-            return usageError(std::string("the ") + kProtocolNames[*protocol].shown +
-                              " protocol cannot be decoded by this build");
-        options.inputs.push_back({path, *protocol});
-    }
-    return std::nullopt;
 }
 
 // Standard error carries the debug channel; Qt's own notices about the
@@ -103,8 +44,13 @@ void keepOnlySeriousQtMessages(QtMsgType type, const QMessageLogContext&, const 
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options options;
-    if (const std::optional<int> status = parseOptions(argc, argv, options)) return *status;
+    const DumpCommandLine commandLine = parseDumpCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    switch (commandLine.action) {
+    case DumpCommandLine::Action::UsageError: return usageError(commandLine.problem);
+    case DumpCommandLine::Action::Help: std::fputs(dumpHelpText(), stdout); return 0;
+    case DumpCommandLine::Action::Version: std::printf("zrNetLogDump %s\n", productString().c_str()); return 0;
+    case DumpCommandLine::Action::Dump: break;
+    }
 
     qInstallMessageHandler(keepOnlySeriousQtMessages);
 
@@ -113,9 +59,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Cannot write the output: %s\n", out.errorString().toLocal8Bit().constData());
         return 1;
     }
+    DumpSettings settings = commandLine.settings;
+    // Only a person at a terminal sees the progress line; a file or a pipe
+    // gets the same bytes as ever.
+    std::optional<ProgressLine> progress;
+    if (isTerminal(stderr)) {
+        progress.emplace(stderr);
+        settings.progress = &*progress;
+        setDebugSink([&progress](std::string_view text) {
+            progress->erase();
+            writeDebugOutput(text);
+        });
+    }
     try {
-        checkDumpInputs(options.inputs);
-        dumpLogs(options.inputs, out, options.json ? TreeFormat::Json : TreeFormat::Text);
+        checkDumpInputs(commandLine.inputs);
+        dumpLogs(commandLine.inputs, out, settings);
     } catch (const DumpFailure& failure) {
         out.flush();
         std::fprintf(stderr, "%s\n", failure.what());

@@ -5,13 +5,29 @@
 #include "testing/hostile_messages.h"
 #include "testing/payload_builder.h"
 
+#include "system_info.h"
+
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
+#include <map>
+#include <regex>
+#include <tuple>
 
 namespace {
 
@@ -39,6 +55,11 @@ protected:
         for (const auto& [direction, payload] : entries) writeLogEntry(file, direction, stamp += 10000, payload);
         std::fclose(file);
         return path;
+    }
+    void writeStampedLog(const QString& name, const std::vector<std::tuple<int, uint32_t, std::vector<uint8_t>>>& entries) {
+        std::FILE* file = std::fopen(dir.filePath(name).toLocal8Bit().constData(), "wb");
+        for (const auto& [direction, stamp, payload] : entries) writeLogEntry(file, direction, stamp, payload);
+        std::fclose(file);
     }
     QTemporaryDir dir;
 };
@@ -99,17 +120,19 @@ TEST_F(ZrNetLogDump, MissingFileExitsOne) {
     EXPECT_EQ(run.out, "");
 }
 
-// Nothing is written when an input cannot be read: a directory, a device, a
-// file whose reading fails (the process's own memory, unmapped at offset 0).
+// Nothing is written when an input cannot be read: a directory where a
+// directory given holds its log, a device, a file whose reading fails (the
+// process's own memory, unmapped at offset 0).
 TEST_F(ZrNetLogDump, InputsThatCannotBeReadExitOne) {
     const QString log = writeLog("GateKeeper.log", {{0, kPing}});
-    const QString directory = dir.filePath("Game.log");
-    ASSERT_TRUE(QDir().mkdir(directory));
+    const QString capture = dir.filePath("capture");
+    const QString directory = capture + "/Game.log";
+    ASSERT_TRUE(QDir().mkpath(directory));
     const struct {
         QStringList arguments;
         std::string err;
     } cases[] = {
-        {{log, directory}, "Not a regular file: " + directory.toStdString() + "\n"},
+        {{log, capture}, "Not a regular file: " + directory.toStdString() + "\n"},
         {{"--protocol", "game", "/dev/zero"}, "Not a regular file: /dev/zero\n"},
         {{"--protocol", "game", "/proc/self/mem"}, "Cannot read log file: /proc/self/mem\n"},
     };
@@ -162,17 +185,56 @@ TEST_F(ZrNetLogDump, AMessageOverItsBudgetEndsAloneAndTheLogGoesOn) {
     EXPECT_EQ(run.err, "[addNodes]\n" + limit + "\n");
 }
 
+const std::string kUsageLine =
+    "usage: zrNetLogDump [--json] [--stats] [--time-order] [--protocol gatekeeper|auth|game] [--direction c2s|s2c] "
+    "[--match TEXT] [--name PATTERN] FILE|DIRECTORY...\n";
+
+// An option without its value, a bad value, an unknown option, a directory
+// without logs: the problem, then the usage line.
 TEST_F(ZrNetLogDump, UsageErrorsExitTwo) {
     const QString log = writeLog("other.log", {{0, kPing}});
-    const QStringList cases[] = {{}, {log}, {"--protocol", "http", log}, {"--protocol"}, {"--xml", log}};
-    for (const QStringList& arguments : cases) {
-        SCOPED_TRACE(arguments.join(' ').toStdString());
-        const DumpRun run = runDump(arguments);
+    const QString empty = dir.filePath("empty");
+    ASSERT_TRUE(QDir().mkdir(empty));
+    const struct {
+        QStringList arguments;
+        std::string problem;
+    } cases[] = {
+        {{}, "no log file given"},
+        {{log}, "cannot tell the protocol of '" + log.toStdString() +
+                    "': name it GateKeeper.log, Auth.log or Game.log, or give --protocol"},
+        {{"--protocol", "http", log}, "unknown protocol 'http'"},
+        {{"--protocol"}, "--protocol needs a protocol name"},
+        {{"--xml", log}, "unknown option '--xml'"},
+        {{log, "--match"}, "--match needs a text"},
+        {{log, "--name"}, "--name needs a pattern"},
+        {{log, "--direction"}, "--direction needs c2s or s2c"},
+        {{"--direction", "up", log}, "unknown direction 'up': give c2s or s2c"},
+        {{empty}, "'" + empty.toStdString() + "' holds no GateKeeper.log, Auth.log or Game.log"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const DumpRun run = runDump(c.arguments);
         EXPECT_EQ(run.exitCode, 2);
-        EXPECT_NE(run.err.find("usage: zrNetLogDump [--json] [--protocol gatekeeper|auth|game] FILE...\n"),
-                  std::string::npos);
+        EXPECT_EQ(run.err, "zrNetLogDump: " + c.problem + "\n" + kUsageLine);
         EXPECT_EQ(run.out, "");
     }
+}
+
+TEST_F(ZrNetLogDump, HelpAndVersionGoToStandardOutput) {
+    for (const char* option : {"--help", "-h"}) {
+        SCOPED_TRACE(option);
+        const DumpRun run = runDump({option, "--no-such-option"});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out.rfind("usage: zrNetLogDump [OPTION...] FILE|DIRECTORY...\n", 0), 0u);
+        for (const char* named : {"--json", "--protocol", "--time-order", "--match", "--name", "--direction", "--stats",
+                                  "--version", "-h, --help"})
+            EXPECT_NE(run.out.find(std::string("  ") + named), std::string::npos) << named;
+    }
+    const DumpRun version = runDump({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "zrNetLogDump " + productString() + "\n");
+    EXPECT_EQ(version.err, "");
 }
 
 // Both Auth queues in the drain's order, a vault node inside a reply, a line
@@ -268,6 +330,275 @@ TEST_F(ZrNetLogDump, DecodesAGameLog) {
                            "00001.004 <-- Game2Cli_PingReply\n"
                            "  Ping Time: 250 ms\n");
     EXPECT_EQ(run.err, "[addNodes]\nSubstream parse incomplete\n");
+}
+
+// A capture's directory in time order: the GateKeeper request and its reply
+// next to each other, the Game ping between them, as they happened.
+TEST_F(ZrNetLogDump, ADirectoryInTimeOrder) {
+    const QString capture = dir.filePath("capture");
+    ASSERT_TRUE(QDir().mkdir(capture));
+    writeStampedLog("capture/GateKeeper.log", {{0, 10010000, kPing}, {0, 10050000, kPing}, {1, 10020000, kReply}});
+    writeStampedLog("capture/Game.log", {{1, 10030000, PayloadBuilder().u16(0).u32(250)}});
+    const std::string request = "  Ping Time: 5 ms\n  Trans ID: 7\n  Payload: 3 bytes\n";
+    const DumpRun run = runDump({"--time-order", capture});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "00001.001 --> Cli2GateKeeper_PingRequest\n" + request +
+                           "00001.002 <-- GateKeeper2Cli_AuthSrvIpAddressReply\n"
+                           "  Trans ID: 9\n"
+                           "  Address: a\\n\n"
+                           "00001.003 <-- Game2Cli_PingReply\n"
+                           "  Ping Time: 250 ms\n"
+                           "00001.005 --> Cli2GateKeeper_PingRequest\n" + request);
+    EXPECT_EQ(run.err, "");
+
+    const DumpRun filtered = runDump({"--time-order", "--json", "--direction", "s2c", "--name", "*Reply", capture});
+    EXPECT_EQ(filtered.exitCode, 0);
+    EXPECT_EQ(filtered.out,
+              "[{\"text\":\"00001.002 <-- GateKeeper2Cli_AuthSrvIpAddressReply\",\"fg\":\"#800080\",\"children\":["
+              "{\"text\":\"Trans ID: 9\"},{\"text\":\"Address: a\\n\"}]},\n"
+              "{\"text\":\"00001.003 <-- Game2Cli_PingReply\",\"fg\":\"#008000\",\"children\":["
+              "{\"text\":\"Ping Time: 250 ms\"}]}]\n");
+}
+
+// What the statistics check against: the tree's own lines, read as they
+// stream by (a tree may be hundreds of megabytes, and a line as long).
+struct TreeCounts {
+    struct Name {
+        int count = 0;
+        std::string firstTime;
+        std::string lastTime;
+    };
+    std::map<std::string, std::map<std::string, Name>> names;   // by "<direction>", then message name
+    std::map<std::string, std::map<std::string, int>> outcomes;  // by "<direction>": invalid, overBudget, incomplete
+
+    // Reads the first characters of every line of a text tree in a file.
+    void addTree(const QString& path) {
+        std::FILE* file = std::fopen(path.toLocal8Bit().constData(), "rb");
+        ASSERT_NE(file, nullptr);
+        std::string head;
+        std::string direction;
+        char block[1 << 16];
+        for (std::size_t read; (read = std::fread(block, 1, sizeof block, file)) > 0;) {
+            for (std::size_t i = 0; i < read; ++i) {
+                if (block[i] == '\n') {
+                    addLine(head, direction);
+                    head.clear();
+                } else if (head.size() < 200) {
+                    head += block[i];
+                }
+            }
+        }
+        std::fclose(file);
+    }
+    void addLine(const std::string& line, std::string& direction) {
+        static const std::regex top(R"(^(\d{5}\.\d{3}) (-->|<--) (.*)$)");
+        static const std::regex invalid(R"(^Invalid \w+ message \(\d+\)$)");
+        std::smatch parts;
+        if (std::regex_match(line, parts, top)) {
+            direction = parts[2] == "-->" ? "c2s" : "s2c";
+            Name& name = names[direction][parts[3]];
+            if (name.count++ == 0) name.firstTime = parts[1];
+            name.lastTime = parts[1];
+            if (std::regex_match(std::string(parts[3]), invalid)) ++outcomes[direction]["invalid"];
+            outcomes[direction];   // the direction has messages
+            return;
+        }
+        if (line.rfind("  Substream limit exceeded:", 0) == 0 || line.rfind("  Display node limit exceeded:", 0) == 0)
+            ++outcomes[direction]["overBudget"];
+        if (line == "  Message incomplete: no more data") ++outcomes[direction]["incomplete"];
+    }
+};
+
+// The statistics of one log file in JSON, in the same shape.
+TreeCounts statsOf(const QJsonArray& sections) {
+    TreeCounts counts;
+    for (const QJsonValue section : sections) {
+        const std::string direction = section["direction"].toString().toStdString();
+        int sum = 0;
+        for (const QJsonValue row : section["messages"].toArray()) {
+            TreeCounts::Name& name = counts.names[direction][row["name"].toString().toStdString()];
+            name.count = row["count"].toInt();
+            name.firstTime = row["firstTime"].toString().toStdString();
+            name.lastTime = row["lastTime"].toString().toStdString();
+            sum += name.count;
+        }
+        EXPECT_EQ(section["count"].toInt(), sum);
+        if (sum == 0) continue;
+        auto& outcomes = counts.outcomes[direction];
+        for (const char* outcome : {"invalid", "overBudget", "incomplete"})
+            if (section[outcome].toInt() > 0) outcomes[outcome] = section[outcome].toInt();
+    }
+    return counts;
+}
+
+bool operator==(const TreeCounts::Name& a, const TreeCounts::Name& b) {
+    return a.count == b.count && a.firstTime == b.firstTime && a.lastTime == b.lastTime;
+}
+
+// The statistics count what the tree shows, on our generator's logs and on
+// its hostile sample logs (messages over their budget, cut short, floods).
+TEST_F(ZrNetLogDump, StatisticsCountWhatTheTreeShows) {
+    const QString generated = dir.filePath("generated");
+    const QString hostile = dir.filePath("hostile");
+    for (const QStringList& arguments : {QStringList{generated, "0.5", "3"}, QStringList{"--hostile", hostile}}) {
+        QDir().mkdir(arguments.last() == "3" ? generated : hostile);
+        QProcess gen;
+        gen.start(QStringLiteral(ZRNETLOGGEN_PATH), arguments);
+        ASSERT_TRUE(gen.waitForFinished(120000));
+        ASSERT_EQ(gen.exitCode(), 0);
+    }
+    // Besides, a log with an invalid message and a message cut short.
+    const QString broken = writeLog("broken.log", {{0, kPing}, {1, kInvalid}, {1, kReply}, {0, {0, 0, 5, 0}}});
+    const struct {
+        QString file;
+        QString protocol;
+    } logs[] = {
+        {generated + "/GateKeeper.log", "gatekeeper"}, {generated + "/Auth.log", "auth"},
+        {generated + "/Game.log", "game"},             {hostile + "/nested-game-messages.log", "game"},
+        {hostile + "/sdl-blob-64mib.log", "game"},     {hostile + "/relevance-regions.log", "game"},
+        {hostile + "/notify-events.log", "game"},      {hostile + "/null-receivers.log", "game"},
+        {hostile + "/node-list.log", "auth"},          {broken, "gatekeeper"},
+    };
+    int overBudget = 0;
+    for (const auto& log : logs) {
+        SCOPED_TRACE(log.file.toStdString());
+        const QString tree = dir.filePath("tree.txt");
+        const DumpRun treeRun = runDump({"--protocol", log.protocol, log.file}, tree);
+        ASSERT_EQ(treeRun.exitCode, 0);
+        TreeCounts shown;
+        shown.addTree(tree);
+        QFile::remove(tree);
+        const DumpRun statsRun = runDump({"--stats", "--json", "--protocol", log.protocol, log.file});
+        ASSERT_EQ(statsRun.exitCode, 0);
+        const TreeCounts counted = statsOf(QJsonDocument::fromJson(QByteArray::fromStdString(statsRun.out)).array());
+        EXPECT_FALSE(shown.names.empty());
+        EXPECT_EQ(counted.names, shown.names);
+        EXPECT_EQ(counted.outcomes, shown.outcomes);
+        for (const auto& [direction, outcomes] : shown.outcomes)
+            overBudget += outcomes.count("overBudget") ? outcomes.at("overBudget") : 0;
+    }
+    EXPECT_EQ(overBudget, 5);   // every hostile log but the blob within its budget
+}
+
+struct SlowRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;   // what the terminal showed, or what the pipe carried
+};
+
+// Runs the program with standard error on a pseudo-terminal (or a pipe) and
+// standard output on a pipe that is read only after a pause, so that the
+// run lasts at least that long whatever the machine's speed.
+SlowRun runSlowly(const QStringList& arguments, bool errorOnTerminal, std::chrono::milliseconds pause) {
+    SlowRun run;
+    int errorRead = -1;
+    int errorWrite = -1;
+    if (errorOnTerminal) {
+        if (openpty(&errorRead, &errorWrite, nullptr, nullptr, nullptr) != 0) return run;
+    } else {
+        int fds[2];
+        if (pipe(fds) != 0) return run;
+        errorRead = fds[0];
+        errorWrite = fds[1];
+    }
+    int out[2];
+    if (pipe(out) != 0) return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, errorWrite, 2);
+    for (int fd : {out[0], out[1], errorRead, errorWrite}) posix_spawn_file_actions_addclose(&actions, fd);
+    std::vector<std::string> words{ZRNETLOGDUMP_PATH};
+    for (const QString& argument : arguments) words.push_back(argument.toStdString());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, ZRNETLOGDUMP_PATH, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    close(errorWrite);
+    if (spawned != 0) return run;
+
+    const auto readable = [](int fd, std::string& into) {
+        char block[65536];
+        const ssize_t got = read(fd, block, sizeof block);
+        if (got > 0) into.append(block, std::size_t(got));
+        return got > 0;   // a terminal whose other side has closed reads as an error (EIO)
+    };
+    const auto start = std::chrono::steady_clock::now();
+    bool outOpen = true;
+    bool errorOpen = true;
+    while (outOpen || errorOpen) {
+        const bool paused = std::chrono::steady_clock::now() - start < pause;
+        pollfd fds[2] = {{errorRead, POLLIN, 0}, {out[0], short(paused ? 0 : POLLIN), 0}};
+        poll(fds, 2, 50);
+        if (errorOpen && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) errorOpen = readable(errorRead, run.err);
+        if (outOpen && !paused && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) outOpen = readable(out[0], run.out);
+    }
+    close(out[0]);
+    close(errorRead);
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// The lines a terminal shows after the bytes: a carriage return goes back to
+// the line's start, later characters overwrite earlier ones.
+std::vector<std::string> shownLines(const std::string& bytes) {
+    std::vector<std::string> lines{""};
+    std::size_t column = 0;
+    for (const char c : bytes) {
+        if (c == '\n') {
+            lines.emplace_back();
+            column = 0;
+        } else if (c == '\r') {
+            column = 0;
+        } else {
+            std::string& line = lines.back();
+            if (column < line.size()) line[column] = c;
+            else line += c;
+            ++column;
+        }
+    }
+    for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);
+    return lines;
+}
+
+// A run of more than a second on a terminal shows the progress line and
+// takes it away again before the debug channel's text and at the end; on a
+// pipe there is none, and standard output is the same either way.
+TEST_F(ZrNetLogDump, ProgressOnATerminalOnly) {
+    const QString generated = dir.filePath("generated");
+    QDir().mkdir(generated);
+    QProcess gen;
+    gen.start(QStringLiteral(ZRNETLOGGEN_PATH), {generated, "2", "5"});
+    ASSERT_TRUE(gen.waitForFinished(120000));
+    const QString game = generated + "/Game.log";
+    std::FILE* file = std::fopen(game.toLocal8Bit().constData(), "ab");
+    writeLogEntry(file, 1, 10000000, kInvalid);   // the debug channel's text, at the end
+    std::fclose(file);
+    const std::string debug = "Invalid Game2Cli message (3)\n";
+
+    const SlowRun onTerminal = runSlowly({game}, true, std::chrono::milliseconds(1500));
+    EXPECT_EQ(onTerminal.exitCode, 0);
+    EXPECT_NE(onTerminal.err.find(" MB read, "), std::string::npos) << onTerminal.err;
+    EXPECT_NE(onTerminal.err.find(" messages, "), std::string::npos);
+    // What stays on the screen: the debug text on a line of its own, nothing after it.
+    EXPECT_EQ(shownLines(onTerminal.err), (std::vector<std::string>{"Invalid Game2Cli message (3)", ""}));
+
+    const SlowRun onPipe = runSlowly({game}, false, std::chrono::milliseconds(1500));
+    EXPECT_EQ(onPipe.exitCode, 0);
+    EXPECT_EQ(onPipe.err, debug);
+    EXPECT_GT(onPipe.out.size(), 2u << 20);
+    EXPECT_TRUE(onPipe.out == onTerminal.out);
+
+    // A quick run draws nothing, on a terminal too.
+    const SlowRun quick = runSlowly({writeLog("GateKeeper.log", {{0, kPing}})}, true, std::chrono::milliseconds(0));
+    EXPECT_EQ(quick.exitCode, 0);
+    EXPECT_EQ(quick.err, "");
 }
 
 }  // namespace

@@ -1,0 +1,198 @@
+#include "dump/dump_command_line.h"
+
+#include "dump/protocol_names.h"
+#include "capture/net_log_header.h"
+#include "game/message_decoders.h"
+
+#include <QFileInfo>
+#include <QString>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+namespace {
+
+constexpr const char* kUsageLine =
+    "usage: zrNetLogDump [--json] [--stats] [--time-order] [--protocol gatekeeper|auth|game]"
+    " [--direction c2s|s2c] [--match TEXT] [--name PATTERN] FILE|DIRECTORY...\n";
+
+constexpr const char* kHelpText =
+    "usage: zrNetLogDump [OPTION...] FILE|DIRECTORY...\n"
+    "\n"
+    "Decodes saved log files of zrNetLog exactly as the window's loaders do and prints the tree: one\n"
+    "line per node, indented by depth. The protocol of a file comes from its name (GateKeeper.log,\n"
+    "Auth.log, Game.log, any letter case) or from --protocol; a directory stands for the GateKeeper.log,\n"
+    "Auth.log and Game.log it holds. By default each file's client-to-server messages come first, then\n"
+    "its server-to-client ones.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help            print this help and exit\n"
+    "      --version         print the product string and exit\n"
+    "      --json            print JSON: an array of nodes {\"text\", \"fg\", \"bold\", \"family\", \"children\"},\n"
+    "                        or with --stats the statistics\n"
+    "      --protocol NAME   decode every file as gatekeeper, auth or game; of a directory, read only\n"
+    "                        that protocol's log\n"
+    "      --time-order      merge the messages of all files, both directions, by their time stamps\n"
+    "                        (equal stamps in the default order; a stamp lower than the one before it\n"
+    "                        in the same file and direction counts as the clock's next round)\n"
+    "      --match TEXT      only messages with a line that contains TEXT, case ignored (the window's\n"
+    "                        search rule; the top line counts)\n"
+    "      --name PATTERN    only messages whose name (Cli2GateKeeper_PingRequest), or for a Game\n"
+    "                        message the class of the object it carries (zrNetMsgLoadClone) or of the\n"
+    "                        game message in that object (zrLoadAvatarMsg), matches the shell-style\n"
+    "                        PATTERN: * ? [abc] [!abc], case counts\n"
+    "      --direction DIR   only messages of one direction: c2s (client to server) or s2c\n"
+    "      --stats           print instead of the tree, per protocol and direction, each message name\n"
+    "                        with its count, payload bytes (the bytes of the log its decoding read or\n"
+    "                        passed over, its identifier included), first and last time stamp, and the\n"
+    "                        counts of invalid, over-budget and incomplete messages\n"
+    "\n"
+    "Filters combine: a message is printed, or counted, when all of them hold, and printed whole.\n"
+    "--match and --name may be given more than once. On a terminal, a run that takes more than a second\n"
+    "shows its progress on standard error.\n"
+    "\n"
+    "Exit status: 0 done (invalid messages included); 1 an input cannot be opened or read, or the\n"
+    "output cannot be written; 2 usage error.\n";
+
+std::optional<int> protocolByOption(const std::string& name) {
+    for (int index = 0; index < int(std::size(kDumpProtocolNames)); ++index)
+        if (name == kDumpProtocolNames[index].option) return index;
+    return std::nullopt;
+}
+
+std::optional<int> directionByOption(const std::string& name) {
+    for (int index = 0; index < int(std::size(kDumpDirectionNames)); ++index)
+        if (name == kDumpDirectionNames[index].option) return index;
+    return std::nullopt;
+}
+
+std::optional<int> protocolByFileName(const QString& fileName) {
+    const QString name = fileName.toLower();
+    for (int index = 0; index < int(std::size(kDumpProtocolNames)); ++index)
+        if (name == QLatin1String(kDumpProtocolNames[index].logFile)) return index;
+    return std::nullopt;
+}
+
+QString localPath(const std::string& path) { return QString::fromLocal8Bit(path.c_str()); }
+
+// The logs a directory holds, in protocol order (then by name, where letter
+// case makes several of one protocol).
+std::vector<DumpInput> logsInDirectory(const std::string& directory, std::optional<int> onlyProtocol) {
+    std::vector<DumpInput> logs;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+        const std::string name = entry.path().filename().string();
+        const std::optional<int> protocol = protocolByFileName(localPath(name));
+        if (protocol && (!onlyProtocol || protocol == onlyProtocol)) logs.push_back({entry.path().string(), *protocol});
+    }
+    std::sort(logs.begin(), logs.end(), [](const DumpInput& a, const DumpInput& b) {
+        return a.protocolIndex != b.protocolIndex ? a.protocolIndex < b.protocolIndex : a.path < b.path;
+    });
+    return logs;
+}
+
+bool isDirectory(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+}
+
+// Reads the value of an option given as "--name VALUE" or "--name=VALUE".
+// Returns false when the argument is not that option.
+bool takeValue(const std::vector<std::string>& arguments, std::size_t& i, const std::string& option,
+               std::optional<std::string>& value) {
+    const std::string& argument = arguments[i];
+    if (argument == option) {
+        if (i + 1 < arguments.size()) value = arguments[++i];
+        else value.reset();
+        return true;
+    }
+    if (argument.rfind(option + "=", 0) == 0) {
+        value = argument.substr(option.size() + 1);
+        return true;
+    }
+    return false;
+}
+
+DumpCommandLine usageError(std::string problem) {
+    DumpCommandLine commandLine;
+    commandLine.action = DumpCommandLine::Action::UsageError;
+    commandLine.problem = std::move(problem);
+    return commandLine;
+}
+
+}  // namespace
+
+const char* dumpUsageLine() { return kUsageLine; }
+
+const char* dumpHelpText() { return kHelpText; }
+
+DumpCommandLine parseDumpCommandLine(const std::vector<std::string>& arguments) {
+    DumpCommandLine commandLine;
+    DumpSettings& settings = commandLine.settings;
+    std::optional<int> forcedProtocol;
+    std::vector<std::string> paths;
+    std::optional<std::string> value;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "-h" || argument == "--help") {
+            commandLine.action = DumpCommandLine::Action::Help;
+            return commandLine;
+        } else if (argument == "--version") {
+            commandLine.action = DumpCommandLine::Action::Version;
+            return commandLine;
+        } else if (argument == "--json") {
+            settings.format = TreeFormat::Json;
+        } else if (argument == "--stats") {
+            settings.stats = true;
+        } else if (argument == "--time-order") {
+            settings.timeOrder = true;
+        } else if (takeValue(arguments, i, "--protocol", value)) {
+            if (!value) return usageError("--protocol needs a protocol name");
+            forcedProtocol = protocolByOption(*value);
+            if (!forcedProtocol) return usageError("unknown protocol '" + *value + "'");
+        } else if (takeValue(arguments, i, "--direction", value)) {
+            if (!value) return usageError("--direction needs c2s or s2c");
+            const std::optional<int> direction = directionByOption(*value);
+            if (!direction) return usageError("unknown direction '" + *value + "': give c2s or s2c");
+            settings.filter.setDirection(*direction);
+        } else if (takeValue(arguments, i, "--match", value)) {
+            if (!value) return usageError("--match needs a text");
+            settings.filter.addTextMatch(localPath(*value));
+        } else if (takeValue(arguments, i, "--name", value)) {
+            if (!value) return usageError("--name needs a pattern");
+            settings.filter.addNamePattern(localPath(*value));
+        } else if (argument == "--") {
+            paths.insert(paths.end(), arguments.begin() + std::ptrdiff_t(i) + 1, arguments.end());
+            break;
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            return usageError("unknown option '" + argument + "'");
+        } else {
+            paths.push_back(argument);
+        }
+    }
+    if (paths.empty()) return usageError("no log file given");
+    for (const std::string& path : paths) {
+        if (isDirectory(path)) {
+            const std::vector<DumpInput> logs = logsInDirectory(path, forcedProtocol);
+            if (logs.empty())
+                return usageError("'" + path + "' holds no " +
+                                  (forcedProtocol ? std::string(logFileNameOf(*forcedProtocol))
+                                                  : std::string("GateKeeper.log, Auth.log or Game.log")));
+            commandLine.inputs.insert(commandLine.inputs.end(), logs.begin(), logs.end());
+            continue;
+        }
+        const std::optional<int> protocol =
+            forcedProtocol ? forcedProtocol : protocolByFileName(QFileInfo(localPath(path)).fileName());
+        if (!protocol)
+            return usageError("cannot tell the protocol of '" + path +
+                              "': name it GateKeeper.log, Auth.log or Game.log, or give --protocol");
+        commandLine.inputs.push_back({path, *protocol});
+    }
+    for (const DumpInput& input : commandLine.inputs)
+        if (messageDecoderFor(input.protocolIndex) == nullptr)
+            return usageError(std::string("the ") + kDumpProtocolNames[input.protocolIndex].shown +
+                              " protocol cannot be decoded by this build");
+    return commandLine;
+}
