@@ -78,11 +78,6 @@ const DisplayNode* nodeAtPreOrder(const DisplayNode* root, uint32_t index) {
     return node;
 }
 
-const DisplayNode* lastInPreOrder(const DisplayNode* node) {
-    while (node->lastChild() != nullptr) node = node->lastChild();
-    return node;
-}
-
 QString arrowText(int direction) { return direction == 0 ? QStringLiteral("-->") : QStringLiteral("<--"); }
 
 DisplayNode* addTopNode(DisplayTree* tree, const QString& timeText, int direction, const QString& name,

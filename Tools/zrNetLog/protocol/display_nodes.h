@@ -117,8 +117,6 @@ private:
 // The node after this one in pre-order within the subtree of root (root
 // included), or nullptr at the subtree's end.
 const DisplayNode* nextInPreOrder(const DisplayNode* node, const DisplayNode* root);
-// The last node of the subtree of node in pre-order (node itself when it has no children).
-const DisplayNode* lastInPreOrder(const DisplayNode* node);
 // The node of the subtree of root at a pre-order index (0 is root itself);
 // nullptr beyond its end.
 const DisplayNode* nodeAtPreOrder(const DisplayNode* root, uint32_t index);
