@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -20,6 +21,13 @@ struct NetLogHeader {
 enum ProtocolIndex : int { kGateKeeper = 0, kAuth = 1, kGame = 2 };
 constexpr int kProtocolCount = 3;
 constexpr int kDirectionCount = 2;
+
+// Where the queue of a protocol index and direction (0, or anything else for
+// server to client) stands among kProtocolCount * kDirectionCount: protocol by
+// protocol, client to server first.
+constexpr std::size_t queueIndexOf(int protocolIndex, int direction) {
+    return std::size_t(protocolIndex * kDirectionCount + (direction == 0 ? 0 : 1));
+}
 
 // Maps a pipe protocol number to its protocol index; nothing for an
 // unsupported protocol.

@@ -2,7 +2,6 @@
 
 #include "dump/protocol_names.h"
 #include "capture/net_log_header.h"
-#include "game/message_decoders.h"
 
 #include <QFileInfo>
 #include <QString>
@@ -190,9 +189,5 @@ DumpCommandLine parseDumpCommandLine(const std::vector<std::string>& arguments) 
                               "': name it GateKeeper.log, Auth.log or Game.log, or give --protocol");
         commandLine.inputs.push_back({path, *protocol});
     }
-    for (const DumpInput& input : commandLine.inputs)
-        if (messageDecoderFor(input.protocolIndex) == nullptr)
-            return usageError(std::string("the ") + kDumpProtocolNames[input.protocolIndex].shown +
-                              " protocol cannot be decoded by this build");
     return commandLine;
 }

@@ -3,6 +3,7 @@
 #include "dump/message_filter.h"
 #include "dump/protocol_names.h"
 #include "protocol/decode_error.h"
+#include "protocol/message_budget.h"
 #include "protocol/payload_readers.h"
 
 #include <QJsonArray>
@@ -15,7 +16,7 @@
 namespace {
 
 // The first words of the lines that end a message over its budget.
-constexpr const char* kOverBudgetTexts[] = {"Substream limit exceeded:", "Display node limit exceeded:"};
+constexpr const char* kOverBudgetTexts[] = {kSubstreamLimitText, kNodeLimitText};
 
 const QString& incompleteText() {
     static const QString text = QString::fromLatin1(NoMoreBytes().what());
@@ -23,10 +24,6 @@ const QString& incompleteText() {
 }
 
 bool isErrorLine(const DisplayNode& node) { return node.hasForeground() && node.foreground() == kErrorColour; }
-
-std::size_t sectionIndex(int protocolIndex, int direction) {
-    return std::size_t(protocolIndex * kDirectionCount + (direction == 0 ? 0 : 1));
-}
 
 std::vector<QString> sortedNames(const MessageStats::Section& section) {
     std::vector<QString> names(section.names.keyBegin(), section.names.keyEnd());
@@ -55,11 +52,11 @@ MessageOutcome outcomeOf(const DisplayNode& top) {
 }
 
 void MessageStats::addSection(int protocolIndex, int direction) {
-    sections_[sectionIndex(protocolIndex, direction)].listed = true;
+    sections_[queueIndexOf(protocolIndex, direction)].listed = true;
 }
 
 void MessageStats::add(const DecodedMessage& message) {
-    Section& section = sections_[sectionIndex(message.protocolIndex, message.direction)];
+    Section& section = sections_[queueIndexOf(message.protocolIndex, message.direction)];
     section.listed = true;
     NameCounts& counts = section.names[messageNameOf(*message.top).toString()];
     if (counts.count == 0) counts.firstStamp = message.timeStamp;
@@ -75,7 +72,7 @@ void MessageStats::add(const DecodedMessage& message) {
 }
 
 const MessageStats::Section& MessageStats::section(int protocolIndex, int direction) const {
-    return sections_[sectionIndex(protocolIndex, direction)];
+    return sections_[queueIndexOf(protocolIndex, direction)];
 }
 
 QByteArray MessageStats::text() const {
@@ -86,7 +83,7 @@ QByteArray MessageStats::text() const {
     QByteArray out;
     for (int protocolIndex = 0; protocolIndex < kProtocolCount; ++protocolIndex) {
         for (int direction = 0; direction < kDirectionCount; ++direction) {
-            const Section& section = sections_[sectionIndex(protocolIndex, direction)];
+            const Section& section = sections_[queueIndexOf(protocolIndex, direction)];
             if (!section.listed) continue;
             struct Row { QString cells[5]; };
             std::vector<Row> rows{{{kName, kHeads[0], kHeads[1], kHeads[2], kHeads[3]}}};
@@ -126,7 +123,7 @@ QByteArray MessageStats::json() const {
     QJsonArray sections;
     for (int protocolIndex = 0; protocolIndex < kProtocolCount; ++protocolIndex) {
         for (int direction = 0; direction < kDirectionCount; ++direction) {
-            const Section& section = sections_[sectionIndex(protocolIndex, direction)];
+            const Section& section = sections_[queueIndexOf(protocolIndex, direction)];
             if (!section.listed) continue;
             QJsonArray messages;
             for (const QString& name : sortedNames(section)) {

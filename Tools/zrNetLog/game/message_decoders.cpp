@@ -6,14 +6,22 @@
 #include "protocol/gatekeeper_decoder.h"
 #include "protocol/payload_readers.h"
 
+#include <stdexcept>
+#include <string>
+
 MessageDecoder messageDecoderFor(int protocolIndex) {
     static constexpr MessageDecoder kDecoders[] = {decodeGateKeeper, decodeAuth, decodeGame};
-    if (protocolIndex < 0 || protocolIndex >= int(std::size(kDecoders))) return nullptr;
+    if (protocolIndex < 0 || protocolIndex >= int(std::size(kDecoders)))
+        throw std::out_of_range("no decoder for protocol index " + std::to_string(protocolIndex));
     return kDecoders[protocolIndex];
 }
 
 QueueAfterMessage decodeNextMessage(MessageDecoder decode, DisplayTree& tree, int direction, ChunkQueue& queue) {
-    const QString time = timeText(queue.frontTime());
+    return decodeNextMessage(decode, tree, direction, queue, timeText(queue.frontTime()));
+}
+
+QueueAfterMessage decodeNextMessage(MessageDecoder decode, DisplayTree& tree, int direction, ChunkQueue& queue,
+                                    const QString& time) {
     const uint64_t consumedBefore = queue.consumed();
     const uint64_t topsBefore = tree.topsAppended();
     try {

@@ -10,8 +10,8 @@
 // recognised (on false the caller clears the queue).
 using MessageDecoder = bool (*)(DisplayTree* tree, const QString& timeText, int direction, ChunkQueue& queue);
 
-// The decoder of a protocol index (0 GateKeeper, 1 Auth, 2 Game); nullptr
-// while a protocol has no decoder.
+// The decoder of a protocol index (0 GateKeeper, 1 Auth, 2 Game); throws
+// std::out_of_range for any other index.
 MessageDecoder messageDecoderFor(int protocolIndex);
 
 // How the decoding of one message ended for its queue.
@@ -29,3 +29,6 @@ enum class QueueAfterMessage {
 // none but read something) and written to the debug channel after "[addNodes]".
 // The queue must hold a chunk.
 QueueAfterMessage decodeNextMessage(MessageDecoder decode, DisplayTree& tree, int direction, ChunkQueue& queue);
+// The same, for a caller that has made the front chunk's time text already.
+QueueAfterMessage decodeNextMessage(MessageDecoder decode, DisplayTree& tree, int direction, ChunkQueue& queue,
+                                    const QString& timeText);

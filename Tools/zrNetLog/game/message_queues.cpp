@@ -8,11 +8,11 @@ MessageQueues::MessageQueues() {
 }
 
 ChunkQueue& MessageQueues::queue(int protocolIndex, int direction) {
-    return *queues_[std::size_t(protocolIndex * kDirectionCount + (direction == 0 ? 0 : 1))];
+    return *queues_[queueIndexOf(protocolIndex, direction)];
 }
 
 const ChunkQueue& MessageQueues::queue(int protocolIndex, int direction) const {
-    return *queues_[std::size_t(protocolIndex * kDirectionCount + (direction == 0 ? 0 : 1))];
+    return *queues_[queueIndexOf(protocolIndex, direction)];
 }
 
 uint64_t MessageQueues::remaining() const {
@@ -35,10 +35,6 @@ bool MessageQueues::drain(DisplayTree& tree, const DrainObserver& observer) {
 bool MessageQueues::drainQueue(DisplayTree& tree, int protocolIndex, int direction, const DrainObserver& observer) {
     ChunkQueue& source = queue(protocolIndex, direction);
     const MessageDecoder decode = messageDecoderFor(protocolIndex);
-    if (decode == nullptr) {
-        source.clear();
-        return true;
-    }
     while (source.hasChunk()) {
         if (decodeNextMessage(decode, tree, direction, source) == QueueAfterMessage::MustBeCleared) source.clear();
         if (observer && !observer()) return false;

@@ -10,8 +10,8 @@
 #include <memory>
 
 // Six queues, one per protocol index and direction, and the drain that
-// decodes them into a tree: how the headless decoder, the tests and the fuzz
-// targets decode records as the window's loaders do.
+// decodes them into a tree: how the tests, the fuzz targets and the
+// benchmarks decode records as the window's loaders do.
 class MessageQueues {
 public:
     MessageQueues();

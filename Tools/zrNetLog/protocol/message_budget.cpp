@@ -20,7 +20,7 @@ void startMessageBudget() { tBudget = Budget{}; }
 void chargeSubstreamBytes(uint64_t bytes) {
     const uint64_t total = tBudget.substreamBytes + bytes;
     if (total > kMessageSubstreamLimitBytes)
-        throw MessageOverBudget("Substream limit exceeded: this message's substreams would hold " +
+        throw MessageOverBudget(std::string(kSubstreamLimitText) + " this message's substreams would hold " +
                                 std::to_string(total) + " bytes, " +
                                 std::to_string(total - kMessageSubstreamLimitBytes) + " more than the " +
                                 std::to_string(kMessageSubstreamLimitBytes) + " allowed");
@@ -31,7 +31,7 @@ void chargeDisplayNode() {
     // Counting on to learn the message's full size would cost what the limit
     // is there to prevent, so the text says only that it was passed.
     if (tBudget.nodes >= kMessageNodeLimit)
-        throw MessageOverBudget("Display node limit exceeded: this message would make more than the " +
+        throw MessageOverBudget(std::string(kNodeLimitText) + " this message would make more than the " +
                                 std::to_string(kMessageNodeLimit) + " nodes allowed");
     ++tBudget.nodes;
 }

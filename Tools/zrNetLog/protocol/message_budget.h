@@ -28,6 +28,9 @@ class MessageOverBudget : public DecodeError {
 public:
     using DecodeError::DecodeError;
 };
+// How the texts of MessageOverBudget begin, one per limit.
+inline constexpr const char* kSubstreamLimitText = "Substream limit exceeded:";
+inline constexpr const char* kNodeLimitText = "Display node limit exceeded:";
 
 // The budget of the message being decoded on this thread; addTopNode starts a
 // new one for every message.

@@ -3,7 +3,6 @@
 
 #include "game/message_queues.h"
 #include "dump/tree_writer.h"
-#include "game/message_decoders.h"
 #include "testing/decode_harness.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +24,7 @@ void forEachNode(const DisplayTree& tree, const std::function<void(const Display
 // node, nothing on the debug channel, every message shown.
 TEST(SampleTraffic, DecodesWithoutAnyError) {
     for (int protocolIndex = 0; protocolIndex < kProtocolCount; ++protocolIndex) {
-        if (sampleExchangeFor(protocolIndex) == nullptr || messageDecoderFor(protocolIndex) == nullptr) continue;
+        if (sampleExchangeFor(protocolIndex) == nullptr) continue;
         SCOPED_TRACE(logFileNameOf(protocolIndex));
         const std::vector<LogRecord> records = sampleRecords(protocolIndex, 300, 11);
         ASSERT_FALSE(records.empty());

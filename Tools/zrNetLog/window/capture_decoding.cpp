@@ -52,8 +52,7 @@ void CaptureDecoding::captureStarted() {
 
 void CaptureDecoding::push(LogRecord record) {
     if (current_ == nullptr) return;
-    current_->stores[record.protocolIndex * kDirectionCount + (record.direction == 0 ? 0 : 1)]->append(
-        record.payload, record.timeStamp);
+    current_->stores[queueIndexOf(record.protocolIndex, record.direction)]->append(record.payload, record.timeStamp);
 }
 
 void CaptureDecoding::captureEnded() {

@@ -25,7 +25,7 @@ std::unique_ptr<DisplayTree> decodeMessageAgain(const MessageEntry& entry, const
     ChunkQueue queue;
     StoreFeed feed(store.store, entry.front(), false);
     feed.attach(queue);
-    if (decode == nullptr || !queue.hasChunk()) return tree;
+    if (!queue.hasChunk()) return tree;
     // The front record as the first decoding found it, with the bytes that
     // earlier messages had read: a rest of a record counts as read.
     if (entry.readBefore() > 0) queue.skip(entry.readBefore());
@@ -79,7 +79,7 @@ void StoreDecoder::run() {
     ChunkQueue queue;
     feed_.attach(queue);
     DisplayTree message;
-    while (decode != nullptr && !stop_.load() && queue.hasChunk()) {
+    while (!stop_.load() && queue.hasChunk()) {
         const RecordPosition front = feed_.frontRecord();
         const auto readBefore = uint32_t(queue.frontReadPosition());
         {
@@ -87,7 +87,7 @@ void StoreDecoder::run() {
             readPosition_ = front;
         }
         const QString time = timeText(queue.frontTime());
-        const QueueAfterMessage after = decodeNextMessage(decode, message, store_.direction, queue);
+        const QueueAfterMessage after = decodeNextMessage(decode, message, store_.direction, queue, time);
         const bool stopping = after == QueueAfterMessage::MustBeCleared && afterClear_ == AfterClear::StopDecoding;
         // What was queued when the message ended is passed over before the
         // message shows, as the drain cleared its queue.

@@ -15,7 +15,7 @@
 #include <mutex>
 #include <vector>
 
-// The messages the window shows: an entry of 20 bytes per message, the stores
+// The messages the window shows: an entry of 16 bytes per message, the stores
 // of records they were decoded from, and the trees of the messages that were
 // opened lately, decoded again on the decode pool's threads.
 class TrafficModel : public TrafficSource {

@@ -285,9 +285,7 @@ void zrNetLogGUI::search(bool backwards) {
 void zrNetLogGUI::finishSearch(std::optional<NodeRef> found, std::shared_ptr<const DisplayTree> tree) {
     // Called from the search's own signal: it is deleted once that returns.
     search_.release()->deleteLater();
-    searchTimer_->stop();
-    delete searchProgress_;
-    searchProgress_ = nullptr;
+    endSearchProgress();
     if (!found) {
         showSearchFound(false);
         return;
@@ -302,6 +300,10 @@ void zrNetLogGUI::finishSearch(std::optional<NodeRef> found, std::shared_ptr<con
 void zrNetLogGUI::cancelSearch() {
     if (search_ == nullptr) return;
     search_.reset();
+    endSearchProgress();
+}
+
+void zrNetLogGUI::endSearchProgress() {
     searchTimer_->stop();
     delete searchProgress_;
     searchProgress_ = nullptr;

@@ -87,6 +87,7 @@ private:
     void finishSearch(std::optional<NodeRef> found, std::shared_ptr<const DisplayTree> tree);
     void cancelSearch();
     void showSearchProgress();
+    void endSearchProgress();
     void showSearchFound(bool found);
 
     // Runs the action on the current node's message tree: at once when it is
