@@ -190,6 +190,11 @@ void zrNetLogGUI::createConnections() {
         showLoadProgress();
     });
     connect(searchTimer_, &QTimer::timeout, this, &zrNetLogGUI::showSearchProgress);
+    // Qt ends the application's event loop by itself when its last window
+    // closes, but on a busy machine it was seen not to when the window closed
+    // during a load, leaving a process without a window; so the window asks
+    // for the end itself (outside the application's loop this does nothing).
+    connect(qApp, &QGuiApplication::lastWindowClosed, this, [] { QCoreApplication::quit(); });
     connect(model_, &TrafficSource::treeReady, this, [this](uint64_t message) {
         if (!pendingTreeAction_ || pendingTreeAction_->node.message != message) return;
         const PendingTreeAction pending = std::move(*pendingTreeAction_);
