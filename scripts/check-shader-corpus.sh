@@ -41,6 +41,4 @@ fi
 cli="$PWD/build/Tools/zrShaderAssembler/d3d9asm/d3d9asm_cli"
 
 echo "== Shader corpus $corpus"
-status=0
-bash "$checker" "${options[@]}" "$cli" "$@" || status=$?
-exit $status
+exec bash "$checker" "${options[@]}" "$cli" "$@"

@@ -28,6 +28,11 @@ class PreprocessError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A message line; where is "line:column" of the source as written.
+std::string diagnostic(const std::string& where, const std::string& text) {
+    return "<anonymous>:" + where + ": " + text + "\n";
+}
+
 struct Macro {
     bool functionLike = false;
     std::vector<std::string> params;
@@ -125,9 +130,6 @@ private:
     // Messages name where they arose as "line:column" of the source as
     // written; at() gives that for an offset of the line being read.
     std::string at(size_t offset) const;
-    static std::string diagnostic(const std::string& where, const std::string& text) {
-        return "<anonymous>:" + where + ": " + text + "\n";
-    }
     // A syntax error in a directive ends preprocessing.
     [[noreturn]] void fail(const std::string& where, const std::string& text) {
         throw PreprocessError(diagnostic(where, text));
@@ -142,6 +144,7 @@ private:
     bool active() const { return conditionals_.empty() || conditionals_.back().active; }
 
     void directive(size_t hashOffset);
+    std::string_view readName(std::string_view line, size_t& i, const std::string& expecting);
     void defineMacro(std::string_view line, size_t hashOffset, size_t restOffset);
     void include(size_t hashOffset, size_t restOffset);
     std::string expand(std::string_view text, std::set<std::string, std::less<>>& disabled, int depth);
@@ -348,13 +351,9 @@ void Preprocessor::directive(size_t hashOffset) {
     // The one name a directive takes, and nothing after it.
     auto identifierAlone = [&]() {
         size_t i = nameEnd;
-        while (i < line.size() && isBlank(line[i])) ++i;
-        size_t end = i;
-        while (end < line.size() && isIdentChar(line[end])) ++end;
-        if (end == i || !isIdentStart(line[i]))
-            fail(at(i), "E4000: syntax error, unexpected " + tokenName(line, i) + ", expecting T_IDENTIFIER");
-        nothingFrom(end, false);
-        return std::string(line.substr(i, end - i));
+        std::string identifier(readName(line, i, "T_IDENTIFIER"));
+        nothingFrom(i, false);
+        return identifier;
     };
 
     // Conditionals are read, and their expressions evaluated (with their
@@ -462,28 +461,28 @@ void Preprocessor::include(size_t hashOffset, size_t restOffset) {
     report(at(hashOffset), "E4002: Failed to open " + std::string(written.substr(begin, end - begin)) + ".");
 }
 
-void Preprocessor::defineMacro(std::string_view line, size_t hashOffset, size_t restOffset) {
-    size_t i = restOffset;
+// The name that starts at i of the line being read, after blanks; i is
+// left after it. Anything else there is a syntax error.
+std::string_view Preprocessor::readName(std::string_view line, size_t& i, const std::string& expecting) {
     while (i < line.size() && isBlank(line[i])) ++i;
     size_t end = i;
     while (end < line.size() && isIdentChar(line[end])) ++end;
     if (end == i || !isIdentStart(line[i]))
-        fail(at(i), "E4000: syntax error, unexpected " + tokenName(line, i) +
-                        ", expecting T_IDENTIFIER or T_IDENTIFIER_PAREN");
-    std::string name(line.substr(i, end - i));
-    Macro macro;
+        fail(at(i), "E4000: syntax error, unexpected " + tokenName(line, i) + ", expecting " + expecting);
+    std::string_view found = line.substr(i, end - i);
     i = end;
+    return found;
+}
+
+void Preprocessor::defineMacro(std::string_view line, size_t hashOffset, size_t restOffset) {
+    size_t i = restOffset;
+    std::string name(readName(line, i, "T_IDENTIFIER or T_IDENTIFIER_PAREN"));
+    Macro macro;
     if (i < line.size() && line[i] == '(') {
         macro.functionLike = true;
         ++i;
         for (;;) {
-            while (i < line.size() && isBlank(line[i])) ++i;
-            size_t paramEnd = i;
-            while (paramEnd < line.size() && isIdentChar(line[paramEnd])) ++paramEnd;
-            if (paramEnd == i || !isIdentStart(line[i]))
-                fail(at(i), "E4000: syntax error, unexpected " + tokenName(line, i) + ", expecting T_IDENTIFIER");
-            macro.params.emplace_back(line.substr(i, paramEnd - i));
-            i = paramEnd;
+            macro.params.emplace_back(readName(line, i, "T_IDENTIFIER"));
             while (i < line.size() && isBlank(line[i])) ++i;
             if (i < line.size() && line[i] == ',') { ++i; continue; }
             if (i < line.size() && line[i] == ')') { ++i; break; }
@@ -636,7 +635,7 @@ public:
 
 private:
     PreprocessError error(const std::string& text) const {
-        return PreprocessError("<anonymous>:" + where_(pos_) + ": " + text + "\n");
+        return PreprocessError(diagnostic(where_(pos_), text));
     }
     // Where an operand is wanted, many tokens could follow, and D3DAssemble
     // names none of them; after a complete operand it names the few it wants.
@@ -752,7 +751,7 @@ private:
             if (op == '*') {
                 v = v * r;
             } else if (r == 0) {
-                messages_ += "<anonymous>:" + where_(divisorPos) + ": W4306: Division by zero.\n";
+                messages_ += diagnostic(where_(divisorPos), "W4306: Division by zero.");
                 v = 0;
             } else {
                 v = op == '/' ? v / r : v % r;
