@@ -9,7 +9,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <fmt/format.h>
@@ -19,8 +18,6 @@
 namespace {
 
 using namespace crash_e2e;
-
-extern "C" char** environ;
 
 const std::string kCrashRun = ZR_CRASH_RUN_PATH;
 
@@ -179,21 +176,13 @@ protected:
     Outcome crashUnderCrashRun(const std::vector<std::string>& command) {
         std::vector<std::string> words = {"prlimit", "--core=unlimited", "--", kCrashRun, "--"};
         words.insert(words.end(), command.begin(), command.end());
-        std::vector<char*> argv;
-        for (std::string& word : words) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> variables;
-        for (const QString& variable : environment().toStringList()) variables.push_back(variable.toStdString());
-        std::vector<char*> envp;
-        for (std::string& variable : variables) envp.push_back(variable.data());
-        envp.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addchdir_np(&actions, scratch_.path().c_str());
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, scratch_.path("output.txt").c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
         Outcome outcome;
-        EXPECT_EQ(posix_spawnp(&outcome.process, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+        outcome.process = spawnProcess(words, environment(), &actions);
         posix_spawn_file_actions_destroy(&actions);
         outcome.lines = frameLines(copyAndClose(findWindow({"--class", "KelCrashHandler"})));
         waitpid(outcome.process, &outcome.status, 0);

@@ -1,6 +1,6 @@
 #pragma once
 
-// The crash dialog with the frames of the last crash (crashFrames()); returns
+// The crash dialog with the trace of the last crash (crashTrace()); returns
 // when the user closes it.
 void showCrashDialog();
 

@@ -203,7 +203,7 @@ void zrCrashDialog::mouseReleaseEvent(QMouseEvent* event) {
 
 void showCrashDialog() {
     ApplicationScope scope;
-    zrCrashDialog dialog(crashFrames(), crashStackCut());
+    zrCrashDialog dialog(crashTrace().frames, crashTrace().cut);
     dialog.show();
     dialog.raise();
     dialog.activateWindow();

@@ -144,14 +144,14 @@ TEST(CrashDialog, OffsetColumnWithoutLines) {
 
 TEST(CrashDialog, CopyPutsTheFencedReportOnTheClipboard) {
     app();
-    crashFrames() = {{"client", "demoDepth1(int)", 4, "/src/client.cpp", 3, true}};
-    zrCrashDialog dialog(crashFrames());
+    crashTrace().frames = {{"client", "demoDepth1(int)", 4, "/src/client.cpp", 3, true}};
+    zrCrashDialog dialog(crashTrace().frames);
     QApplication::clipboard()->clear();
     dialog.copyButton()->click();
     const std::string copied = QApplication::clipboard()->text().toStdString();
     EXPECT_EQ(copied, "```\n" + crashReportText() + "\n```");
     EXPECT_TRUE(copied.ends_with("Stack Trace:\nLevel 00: client!demoDepth1(int) (File: client.cpp:3)\n```"));
-    crashFrames().clear();
+    crashTrace() = {};
 }
 
 TEST(CrashDialog, ButtonsCarryTheirTextsAndCloseEndsTheDialog) {

@@ -102,7 +102,7 @@ INT_PTR CALLBACK crashDialogProcedure(HWND dialog, UINT message, WPARAM wParam, 
     switch (message) {
     case WM_INITDIALOG: {
         SetDlgItemTextW(dialog, ZR_IDC_PRODUCT, wide(productString()).c_str());
-        fillFrameList(GetDlgItem(dialog, ZR_IDC_FRAME_LIST), crashFrames(), crashStackCut());
+        fillFrameList(GetDlgItem(dialog, ZR_IDC_FRAME_LIST), crashTrace().frames, crashTrace().cut);
         const zrOSVersion version = platformVersion();
         setCommandLinkGlyphs(dialog, version.major, version.minor);
         break;

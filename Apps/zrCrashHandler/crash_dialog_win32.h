@@ -7,7 +7,7 @@
 #include <cstdint>
 
 // Creates the dialog from resource 106 of the instance, modeless and without
-// owner, its list filled from crashFrames().
+// owner, its list filled from crashTrace().
 HWND createCrashDialog(HINSTANCE instance);
 
 // Gives the two command links their glyphs, on Windows 8.1 (6.3) or later

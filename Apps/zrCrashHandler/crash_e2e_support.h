@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,6 +88,28 @@ inline int waitForExit(pid_t process, std::chrono::milliseconds timeout = 30s) {
 
 inline bool processIsAlive(pid_t process) { return kill(process, 0) == 0; }
 
+// Starts the command (a program found on PATH, or by its path) in the
+// environment, with the file actions when some are given; its process id.
+inline pid_t spawnProcess(std::vector<std::string> command, const QProcessEnvironment& environment,
+                          const posix_spawn_file_actions_t* actions = nullptr) {
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> variables;
+    for (const QString& variable : environment.toStringList()) variables.push_back(variable.toStdString());
+    std::vector<char*> envp;
+    for (std::string& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    pid_t process = 0;
+    EXPECT_EQ(posix_spawnp(&process, argv[0], actions, nullptr, argv.data(), envp.data()), 0);
+    return process;
+}
+
+// The files in /dev/shm of the link of that name: its record and its two semaphores.
+inline std::vector<std::string> linkFileNames(const std::string& name) {
+    return {name, "sem." + name + "-CrashNotify", "sem." + name + "-CrashHandled"};
+}
+
 // A test on an X display of its own, whose handlers write their dumps into a
 // data directory of the test's own.
 class CrashDesktopTest : public ::testing::Test {
@@ -137,7 +160,7 @@ protected:
 
     std::vector<std::string> linkNamesLeft(const std::string& name) const {
         std::vector<std::string> left;
-        for (const std::string& file : {name, "sem." + name + "-CrashNotify", "sem." + name + "-CrashHandled"})
+        for (const std::string& file : linkFileNames(name))
             if (std::error_code error; std::filesystem::exists("/dev/shm/" + file, error)) left.push_back(file);
         return left;
     }

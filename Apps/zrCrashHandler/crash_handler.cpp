@@ -45,8 +45,7 @@ int runLinkPath(zrCrashLinkPort& link, const zrCrashHandlerActions& actions) {
     record->handlerReady = 0;
     // The client may end from here on; the dialog needs nothing more of it.
     link.releaseHandled();
-    crashFrames() = std::move(trace.frames);
-    crashStackCut() = trace.cut;
+    crashTrace() = std::move(trace);
     if (crashed) actions.showCrashDialog();
     record->handlerReady = 0;
     return kExitLinkDone;
@@ -66,8 +65,7 @@ int runCrashHandler(const std::vector<std::string>& arguments, const zrCrashHand
             return kExitNoSemaphore;
         }
     case zrCrashStartPath::ForcedDialog:
-        crashFrames().clear();
-        crashStackCut() = false;
+        crashTrace() = {};
         actions.showCrashDialog();
         return kExitLinkDone;
     case zrCrashStartPath::ManualStart:

@@ -20,7 +20,7 @@ enum : int {
 // manual-start message. The system's own are the default.
 struct zrCrashHandlerActions {
     std::function<zrCrashTrace(const zrCrashLinkRecord& record)> runReport;
-    std::function<void()> showCrashDialog;  // shows the frames of crashFrames()
+    std::function<void()> showCrashDialog;  // shows crashTrace()
     std::function<void()> showManualStartMessage;
 };
 zrCrashHandlerActions systemCrashHandlerActions();

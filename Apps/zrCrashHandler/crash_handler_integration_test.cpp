@@ -16,7 +16,6 @@
 #include <fcntl.h>
 #include <semaphore.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <ucontext.h>
@@ -29,8 +28,6 @@
 namespace {
 
 using namespace crash_e2e;
-
-extern "C" char** environ;
 
 const QString kHandler = QStringLiteral(ZR_CRASH_HANDLER_PATH);
 const QString kClient = QStringLiteral(ZR_CRASH_DEMO_CLIENT_PATH);
@@ -55,10 +52,10 @@ protected:
     }
 };
 
+std::string levelPrefix(int level) { return fmt::format("Level {:02}: ", level); }
+
 std::string clientLine(int level, const std::string& symbol, int line) {
-    char prefix[32];
-    std::snprintf(prefix, sizeof prefix, "Level %02d: ", level);
-    return prefix + std::string("zrCrashDemoClient!") + symbol + " (File: " + kClientSourceName + ":" +
+    return levelPrefix(level) + "zrCrashDemoClient!" + symbol + " (File: " + kClientSourceName + ":" +
            std::to_string(line) + ")";
 }
 
@@ -322,9 +319,7 @@ TEST_F(StandInCrashes, SignalFrameAndTheFrameItInterruptedKeepTheirAddresses) {
     const std::vector<std::string> lines = crash("chained");
     const int trampoline = findInOrder(lines, {"handOnSegv(int)", "!__restore_rt"}) + 1;
     ASSERT_GT(trampoline, 0) << ::testing::PrintToString(lines);
-    char prefix[32];
-    std::snprintf(prefix, sizeof prefix, "Level %02d: ", trampoline);
-    EXPECT_EQ(lines[size_t(trampoline)], std::string(prefix) + "libc.so.6!__restore_rt");
+    EXPECT_EQ(lines[size_t(trampoline)], levelPrefix(trampoline) + "libc.so.6!__restore_rt");
     ASSERT_GT(lines.size(), size_t(trampoline + 2));
     EXPECT_EQ(lines[size_t(trampoline + 1)],
               clientLine(trampoline + 1, "writeThroughNull()", marks_.at("writeThroughNull")));
@@ -363,11 +358,7 @@ TEST_F(StandInCrashes, MainThreadOverflowIsCutAndItsStackDumped) {
     EXPECT_GE(crashed->stack.size(), 64u * 1024);
     const std::string backtrace =
         run("lldb", {"--batch", kClient, "-c", QString::fromStdString(dumpPath()), "-o", "bt"}, environment(), 120000);
-    std::size_t recursions = 0;
-    for (auto at = backtrace.find("`recurseOnMainThread("); at != std::string::npos;
-         at = backtrace.find("`recurseOnMainThread(", at + 1))
-        ++recursions;
-    EXPECT_GE(recursions, 20u) << backtrace;
+    EXPECT_GE(countOf(backtrace, "`recurseOnMainThread("), 20u) << backtrace;
 }
 
 // ---- lying records --------------------------------------------------------
@@ -402,14 +393,7 @@ public:
         posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
         for (const int fd : {pidfd_, extraFd})
             if (fd >= 0) posix_spawn_file_actions_adddup2(&actions, fd, fd);
-        std::vector<std::string> variables;
-        for (const QString& variable : environment.toStringList()) variables.push_back(variable.toStdString());
-        std::vector<char*> envp;
-        for (std::string& variable : variables) envp.push_back(variable.data());
-        envp.push_back(nullptr);
-        std::string path = ZR_CRASH_HANDLER_PATH, link = name;
-        char* argv[] = {path.data(), link.data(), nullptr};
-        EXPECT_EQ(posix_spawn(&handler_, path.c_str(), &actions, nullptr, argv, envp.data()), 0);
+        handler_ = spawnProcess({ZR_CRASH_HANDLER_PATH, name}, environment, &actions);
         posix_spawn_file_actions_destroy(&actions);
         close(errors[1]);
     }
@@ -418,8 +402,7 @@ public:
             kill(handler_, SIGKILL);
             waitpid(handler_, nullptr, 0);
         }
-        for (const std::string& file : {name_, "sem." + name_ + "-CrashNotify", "sem." + name_ + "-CrashHandled"})
-            unlink(("/dev/shm/" + file).c_str());
+        for (const std::string& file : linkFileNames(name_)) unlink(("/dev/shm/" + file).c_str());
         if (record_ != nullptr) munmap(record_, sizeof(zrCrashLinkRecord));
         sem_close(notify_);
         sem_close(handled_);
@@ -469,15 +452,6 @@ private:
     int errors_ = -1;
 };
 
-pid_t spawn(std::vector<std::string> command) {
-    std::vector<char*> argv;
-    for (std::string& word : command) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    EXPECT_EQ(posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-    return pid;
-}
-
 char processState(pid_t process) {
     std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
@@ -490,8 +464,8 @@ char processState(pid_t process) {
 // dump, no dialog, a line on standard error, the client released, exit 0 and
 // the names removed; a bystander named by the record is never stopped.
 TEST_F(CrashHandlerEndToEnd, RecordsNamingAnotherProcessAreRefused) {
-    const pid_t bystander = spawn({"sleep", "60"});
-    const pid_t ended = spawn({"true"});
+    const pid_t bystander = spawnProcess({"sleep", "60"}, QProcessEnvironment::systemEnvironment());
+    const pid_t ended = spawnProcess({"true"}, QProcessEnvironment::systemEnvironment());
     const int endedPidfd = pidfdOf(ended);
     waitpid(ended, nullptr, 0);
     struct Case {
@@ -583,10 +557,7 @@ TEST_F(CrashHandlerEndToEnd, EndlessChainOfFramesIsCut) {
     ASSERT_EQ(lines.size(), kMaxCrashFrames + 1) << errors;
     EXPECT_TRUE(lines[0].starts_with("Level 00: libc.so.6!0x")) << lines[0];
     EXPECT_EQ(lines.back(), "The stack was cut after 1024 frames.");
-    std::size_t failures = 0;
-    const std::string failure = "Failed to get symbol for level ";
-    for (auto at = errors.find(failure); at != std::string::npos; at = errors.find(failure, at + 1)) ++failures;
-    EXPECT_EQ(failures, kMaxLookupFailureMessages) << errors;
+    EXPECT_EQ(countOf(errors, "Failed to get symbol for level "), kMaxLookupFailureMessages) << errors;
     EXPECT_NE(errors.find("\n924 more lookup failures were not written\n"), std::string::npos) << errors;
     EXPECT_TRUE(linkNamesLeft(name).empty());
 }

@@ -43,7 +43,9 @@ zrCrashHandlerActions recordingActions(std::vector<std::string>& events) {
         events.push_back("report, ready " + std::to_string(record.handlerReady));
         return std::vector<zrStackEntry>{{"client", "demoDepth1(int)", 4, "", 0, false}};
     };
-    actions.showCrashDialog = [&events] { events.push_back("dialog, frames " + std::to_string(crashFrames().size())); };
+    actions.showCrashDialog = [&events] {
+        events.push_back("dialog, frames " + std::to_string(crashTrace().frames.size()));
+    };
     actions.showManualStartMessage = [&events] { events.push_back("manual start"); };
     return actions;
 }
@@ -72,23 +74,23 @@ TEST(CrashHandler, ReportThatFailsStillReleasesTheClient) {
 
 TEST(CrashHandler, ClientThatDidNotCrashIsReleasedOnce) {
     std::vector<std::string> events;
-    crashFrames() = {{"stale", "frame", 0, "", 0, false}};
+    crashTrace().frames = {{"stale", "frame", 0, "", 0, false}};
     FakeLink link(events, false);
     EXPECT_EQ(runLinkPath(link, recordingActions(events)), kExitLinkDone);
     EXPECT_EQ(events, (std::vector<std::string>{"map", "wait, ready 1", "release, ready 0"}));
-    EXPECT_TRUE(crashFrames().empty());
+    EXPECT_TRUE(crashTrace().frames.empty());
 }
 
 TEST(CrashHandler, RefusedRecordIsReleasedWithoutReportOrDialog) {
     std::vector<std::string> events;
-    crashFrames() = {{"stale", "frame", 0, "", 0, false}};
+    crashTrace().frames = {{"stale", "frame", 0, "", 0, false}};
     FakeLink link(events, true);
     link.refused = "The crash link record names the crash handler's own process 7; nothing is reported\n";
     DiagnosticCapture diagnostics;
     EXPECT_EQ(runLinkPath(link, recordingActions(events)), kExitLinkDone);
     EXPECT_EQ(events, (std::vector<std::string>{"map", "wait, ready 1", "release, ready 0"}));
     EXPECT_EQ(diagnostics.text(), link.refused);
-    EXPECT_TRUE(crashFrames().empty());
+    EXPECT_TRUE(crashTrace().frames.empty());
 }
 
 TEST(CrashHandler, CutStackIsKeptForTheDialogAndTheReport) {
@@ -101,10 +103,10 @@ TEST(CrashHandler, CutStackIsKeptForTheDialogAndTheReport) {
             return zrCrashTrace({{"client", "recurse(int)", 4, "", 0, false}}, cut);
         };
         EXPECT_EQ(runLinkPath(link, actions), kExitLinkDone);
-        EXPECT_EQ(crashStackCut(), cut);
+        EXPECT_EQ(crashTrace().cut, cut);
         EXPECT_EQ(crashReportText().ends_with("\nLevel 00: client!recurse(int)\nThe stack was cut after 1 frames."), cut);
     }
-    crashStackCut() = false;
+    crashTrace() = {};
 }
 
 TEST(CrashHandler, MissingSectionEndsWithoutUsingTheRecord) {

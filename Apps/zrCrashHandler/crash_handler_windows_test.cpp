@@ -93,14 +93,14 @@ std::vector<std::vector<std::string>> cellsOf(HWND list, int columns) {
 class DialogFixture : public ::testing::Test {
 protected:
     HWND open(const std::vector<zrStackEntry>& frames) {
-        crashFrames() = frames;
+        crashTrace().frames = frames;
         dialog_ = createCrashDialog(GetModuleHandleW(nullptr));
         EXPECT_NE(dialog_, nullptr);
         return dialog_;
     }
     void TearDown() override {
         if (dialog_ != nullptr) DestroyWindow(dialog_);
-        crashFrames().clear();
+        crashTrace() = {};
     }
     HWND dialog_ = nullptr;
 };

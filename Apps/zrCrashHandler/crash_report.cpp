@@ -7,15 +7,9 @@
 
 #include <fmt/format.h>
 
-
-std::vector<zrStackEntry>& crashFrames() {
-    static std::vector<zrStackEntry> frames;
-    return frames;
-}
-
-bool& crashStackCut() {
-    static bool cut = false;
-    return cut;
+zrCrashTrace& crashTrace() {
+    static zrCrashTrace trace;
+    return trace;
 }
 
 std::string stackCutLine(std::size_t frameCount) { return fmt::format("The stack was cut after {} frames.", frameCount); }
@@ -84,5 +78,5 @@ std::string crashReportText(std::string_view product, std::string_view systemInf
 }
 
 std::string crashReportText() {
-    return crashReportText(productString(), systemInformation(), crashFrames(), crashStackCut());
+    return crashReportText(productString(), systemInformation(), crashTrace().frames, crashTrace().cut);
 }

@@ -17,15 +17,6 @@
 constexpr std::size_t kMaxCrashFrames = 1024;
 constexpr std::size_t kMaxLookupFailureMessages = 100;
 
-// The frames of the last handled crash, innermost first; empty unless a
-// crash was handled. The crash dialog and the report text read it.
-std::vector<zrStackEntry>& crashFrames();
-// Whether the stack of the last handled crash was cut after its frames.
-bool& crashStackCut();
-
-// "The stack was cut after N frames."
-std::string stackCutLine(std::size_t frameCount);
-
 // What one report found: the frames, and whether the stack went on beyond them.
 struct zrCrashTrace {
     zrCrashTrace(std::vector<zrStackEntry> walked = {}, bool wasCut = false)
@@ -33,6 +24,13 @@ struct zrCrashTrace {
     std::vector<zrStackEntry> frames;
     bool cut = false;
 };
+
+// The trace of the last handled crash, its frames innermost first; empty
+// unless a crash was handled. The crash dialog and the report text read it.
+zrCrashTrace& crashTrace();
+
+// "The stack was cut after N frames."
+std::string stackCutLine(std::size_t frameCount);
 
 // The crashed client as the report reaches it through the link record.
 struct zrCrashTarget : zrWalkTarget {

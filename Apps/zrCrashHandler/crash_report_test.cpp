@@ -1,5 +1,6 @@
 #include "crash_report.h"
 
+#include "crash_test_support.h"
 #include "stackwalk/diagnostic_capture.h"
 #include "stackwalk/fake_symbol_handler.h"
 #include "stackwalk/stack_walker.h"
@@ -215,12 +216,6 @@ public:
         return std::make_unique<EndlessWalk>(depth, &steps);
     }
 };
-
-std::size_t countOf(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-    return count;
-}
 
 TEST(CrashReport, DeepStackIsCutAfterItsFrameLimit) {
     struct Case {

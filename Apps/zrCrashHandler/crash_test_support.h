@@ -22,6 +22,13 @@ inline std::map<std::string, int> frameMarks(const char* sourcePath) {
     return marks;
 }
 
+// How often `part` stands in `text`.
+inline std::size_t countOf(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
 // Actions that must not run: each one fails the test.
 inline zrCrashHandlerActions failingActions() {
     zrCrashHandlerActions actions;

@@ -321,12 +321,11 @@ private:
 struct UnwindFrame final : zrStackFrame {
     unw_cursor_t caller{};        // one frame beyond the current one
     bool started = false;
-    bool callerValid = false;     // the cursor stands on a real caller
     bool outermost = false;       // the unwinder says the current frame has no caller
     bool signalFrame = false;     // the current frame is a signal trampoline
     bool callerIsSignalFrame = false;
     uint64_t programCounter = 0;
-    uint64_t returnAddress = 0;
+    uint64_t returnAddress = 0;   // 0 unless the cursor stands on a real caller
     uint64_t stackPointer = 0;
 };
 
@@ -355,7 +354,7 @@ public:
                 return true;
             }
         } else {
-            if (!frame.callerValid) return false;
+            if (frame.returnAddress == 0) return false;
             // A caller's address is the return address, which may already
             // belong to the next line or, after a call that never returns, to
             // the next function: the call instruction's last byte names the
@@ -388,7 +387,6 @@ public:
 
 private:
     static void forgetCaller(UnwindFrame& frame) {
-        frame.callerValid = false;
         frame.outermost = false;
         frame.callerIsSignalFrame = false;
         frame.returnAddress = 0;
@@ -419,9 +417,7 @@ private:
             return;
         }
         if (sp <= frame.stackPointer && !frame.signalFrame) return;
-        frame.callerValid = true;
-        frame.returnAddress = ip;
-        frame.callerIsSignalFrame = isSignalTrampoline(ip);
+        takeCaller(frame, ip);
     }
 
     void callerFromStackPointer(UnwindFrame& frame) {
@@ -430,7 +426,11 @@ private:
         if (!unwind_.readWord(frame.stackPointer, returnAddress) || returnAddress == 0 ||
             !unwind_.restartAt(frame.caller, returnAddress, frame.stackPointer + 8))
             return;
-        frame.callerValid = true;
+        takeCaller(frame, returnAddress);
+    }
+
+    // The cursor stands on the current frame's caller, at a non-zero address.
+    void takeCaller(UnwindFrame& frame, uint64_t returnAddress) {
         frame.returnAddress = returnAddress;
         frame.callerIsSignalFrame = isSignalTrampoline(returnAddress);
     }
