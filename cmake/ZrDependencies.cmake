@@ -1,6 +1,7 @@
 # Finds the libraries of both builds. The native build takes everything from
-# Debian's packages; the Windows build (MinGW-w64) has no Qt, builds GoogleTest
-# from Debian's sources and uses fmt in header-only mode.
+# Debian's packages; the Windows build (MinGW-w64) takes Qt from a prefix built
+# for MinGW-w64 (ZR_QT_MINGW_PREFIX), zlib from Debian's MinGW-w64 package,
+# builds GoogleTest from Debian's sources and uses fmt in header-only mode.
 
 if(WIN32)
   set(ZR_NATIVE OFF)
@@ -46,4 +47,20 @@ else()
       add_library(GTest::${lib} ALIAS ${lib})
     endif()
   endforeach()
+
+  # Static, so that no zlib1.dll has to travel with the programs.
+  set(ZLIB_USE_STATIC_LIBS ON)
+  find_package(ZLIB REQUIRED)
+
+  if(ZR_QT_MINGW_PREFIX)
+    # moc, rcc and uic run on the build machine: the host's Qt of the same version.
+    set(QT_HOST_PATH /usr CACHE PATH "Host Qt for the Windows build's code generators")
+    set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake CACHE PATH "")
+    find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Test
+      PATHS ${ZR_QT_MINGW_PREFIX}/lib/cmake NO_DEFAULT_PATH)
+    set(ZR_QT_MINGW_RUNTIME_DIRS /usr/lib/gcc/x86_64-w64-mingw32/12-posix /usr/x86_64-w64-mingw32/lib)
+    include(ZrQtDeploy)
+  else()
+    message(STATUS "No Qt for MinGW-w64 (ZR_QT_MINGW_PREFIX): the Windows build leaves out the viewer's window")
+  endif()
 endif()

@@ -7,13 +7,13 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6widgets6 libgl-dev
   zlib1g-dev libfmt-dev libutfcpp-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  g++-mingw-w64-x86-64-posix mingw-w64-tools
+  g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
   wine wine64 xvfb xauth
   openbox xdotool x11-apps imagemagick
   clang libclang-rt-14-dev
   libunwind-dev libdw-dev libelf-dev elfutils lldb gdb util-linux
   xdotool xclip
-  python3
+  python3 unzip dpkg-dev
 )
 
 missing=()

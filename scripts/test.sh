@@ -14,7 +14,18 @@ status=0
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600 || status=$?
 
 echo "== Windows build (MinGW-w64) and tests under Wine"
-cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake"
+# The viewer's Qt for MinGW-w64: ZR_QT_MINGW_PREFIX, else the one beside the
+# checkout, else one built once into the user's cache.
+qt_prefix=${ZR_QT_MINGW_PREFIX:-}
+if [ -z "$qt_prefix" ] && [ -f ../shared/qt6-mingw/lib/cmake/Qt6/Qt6Config.cmake ]; then
+  qt_prefix=$(cd ../shared/qt6-mingw && pwd)
+fi
+if [ -z "$qt_prefix" ]; then
+  qt_prefix="${XDG_CACHE_HOME:-$HOME/.cache}/kel-tools/qt6-mingw-6.4.2"
+  scripts/build-qt-mingw.sh "$qt_prefix"
+fi
+cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
+  -DZR_QT_MINGW_PREFIX="$qt_prefix"
 cmake --build build-win -j "$jobs"
 # The Windows programs with windows (the crash dialog, the clipboard) need an
 # X display for Wine: an Xvfb server of this run's own.
@@ -33,4 +44,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 ctest --test-dir build-win --output-on-failure -j "$jobs" --timeout 900 || status=$?
 wineserver -k >/dev/null 2>&1 || true
+
+echo "== Packages: made, installed and run"
+scripts/package.sh || status=$?
+scripts/test-packages.sh || status=$?
 exit $status

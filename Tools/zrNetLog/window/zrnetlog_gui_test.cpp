@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMetaMethod>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
@@ -131,12 +132,25 @@ std::string dumpText(const QString& path, int protocolIndex) {
     return out.data().toStdString();
 }
 
+// What the zrNetLogDump program itself prints of the file (its line ends as
+// LF, where Windows writes CR LF).
+std::string dumpProgramText(const QString& path, int protocolIndex) {
+    const char* protocolNames[] = {"gatekeeper", "auth", "game"};
+    QProcess dump;
+    dump.start(QStringLiteral(ZRNETLOGDUMP_PATH), {"--protocol", protocolNames[protocolIndex], path});
+    if (!dump.waitForFinished(120000)) return "(zrNetLogDump did not finish)";
+    return dump.readAllStandardOutput().replace("\r\n", "\n").toStdString();
+}
+
 // Each test runs with its own settings store and working directory.
 class Window : public ::testing::Test {
 protected:
     Window() {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+        // The registry, Windows' store, stays where it is: each test starts
+        // from an empty key there.
+        QSettings(QStringLiteral("Dravik"), QStringLiteral("zrNetLog")).clear();
         previousDirectory = QDir::currentPath();
         QDir::setCurrent(workDir.path());
     }
@@ -349,7 +363,9 @@ TEST_F(Window, EveryNodeOpenedIsWhatTheDumpPrints) {
         window.show();
         const QString path = workDir.filePath(log.name);
         load(window, path, log.protocolIndex);
-        EXPECT_EQ(everyNodeOpened(window), dumpText(path, log.protocolIndex));
+        const std::string dumped = dumpText(path, log.protocolIndex);
+        EXPECT_EQ(everyNodeOpened(window), dumped);
+        EXPECT_EQ(dumpProgramText(path, log.protocolIndex), dumped);
     }
 }
 
