@@ -55,8 +55,10 @@ bool renameReplacing(const std::string& from, const std::string& to) {
     return MoveFileExW(wide(utf8ToUtf16(from)), wide(utf8ToUtf16(to)), MOVEFILE_REPLACE_EXISTING) != FALSE;
 }
 
+// Others may read the file while it is written, but neither write, rename nor
+// remove it.
 FileHandle createNewFile(const std::string& path) {
-    const HANDLE file = CreateFileW(wide(utf8ToUtf16(path)), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    const HANDLE file = CreateFileW(wide(utf8ToUtf16(path)), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     return file == INVALID_HANDLE_VALUE ? kNoFileHandle : reinterpret_cast<FileHandle>(file);
 }

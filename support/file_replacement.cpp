@@ -1,6 +1,7 @@
 #include "file_replacement.h"
 
 #include "exceptions.h"
+#include "paths.h"
 #include "result_code.h"
 
 #include <fmt/format.h>
@@ -115,8 +116,13 @@ bool fileHoldsExactly(const std::string& path, std::string_view bytes) {
 }
 
 void removeFileIfPresent(const std::string& path) {
-    if (removeFile(path))
+    if (removeFile(path)) {
+        // Wine reports success for a file it only marked for deletion on close,
+        // and then cannot unlink; a file still there is no success.
+        if (fileInfo(path).flags & kFileExists)
+            throw zrSystemError(fmt::format("Error removing file {}: it is still there", path));
         return;
+    }
     const uint32_t error = lastPlatformError();
     if (!isNotFoundError(error))
         throwLastError(fmt::format("Error removing file {}", path), error);

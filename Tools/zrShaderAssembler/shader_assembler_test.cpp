@@ -175,16 +175,27 @@ TEST_F(ShaderAssemblerRun, AFailedShaderTakesItsOldHeaderAway) {
     EXPECT_EQ(filesHere(), (std::set<std::string>{"ShaderSrc", "vs_Good.h"}));
 }
 
-// A header that cannot be taken away is said to be there still.
-TEST_F(ShaderAssemblerRun, AnOldHeaderThatCannotGoIsReported) {
-    directory_.write("vs_Bad.h/inside", "a directory where the header would be");
-    directory_.write("ShaderSrc/vs_Bad.inl", "bad");
-    EXPECT_EQ(run({"vs_Bad"}), 1);
-    const std::string reports = err_.str();
-    const std::string removal = kSeparator + "Error removing file vs_Bad.h: ";
-    ASSERT_NE(reports.find(removal), std::string::npos) << reports;
-    EXPECT_EQ(reports.substr(reports.size() - kSeparator.size()), kSeparator);
-    EXPECT_EQ(directory_.read("vs_Bad.h/inside"), "a directory where the header would be");
+// A directory where the header would be can neither be replaced nor taken
+// away; both are reported, and nothing is left beside it.
+TEST_F(ShaderAssemblerRun, AHeaderThatCannotBeReplacedOrRemovedIsReported) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"bad", kSeparator + "Error compiling shader: "},
+        {"good", kSeparator + "Error replacing file vs_X.h with vs_X.h."},
+    };
+    directory_.write("vs_X.h/inside", "kept");
+    for (const auto& [source, firstReport] : cases) {
+        SCOPED_TRACE(source);
+        directory_.write("ShaderSrc/vs_X.inl", source);
+        EXPECT_EQ(run({"vs_X"}), 1);
+        const std::string reports = err_.str();
+        EXPECT_EQ(reports.rfind(firstReport, 0), 0u) << reports;
+        const size_t removal = reports.find(kSeparator + kSeparator + "Error removing file vs_X.h: ");
+        ASSERT_NE(removal, std::string::npos) << reports;
+        EXPECT_EQ(reports.find('\n', removal + 2 * kSeparator.size()) + 1, reports.size() - kSeparator.size())
+            << reports;
+        EXPECT_EQ(directory_.read("vs_X.h/inside"), "kept");
+        EXPECT_EQ(filesHere(), (std::set<std::string>{"ShaderSrc", "vs_X.h"}));
+    }
 }
 
 TEST_F(ShaderAssemblerRun, TheAssemblerGetsTheWholeSourceBuffer) {
