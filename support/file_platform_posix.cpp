@@ -58,3 +58,35 @@ bool removeFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 bool renameReplacing(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
+
+// 0666 before the umask, as fopen creates files.
+FileHandle createNewFile(const std::string& path) {
+    int fd;
+    do {
+        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd < 0 ? kNoFileHandle : fd;
+}
+
+bool writeAll(FileHandle file, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = write(static_cast<int>(file), bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+    return true;
+}
+
+// Linux releases the descriptor even when close is interrupted, so EINTR is no
+// failure here (and closing again could close someone else's descriptor).
+bool closeFileHandle(FileHandle file) { return close(static_cast<int>(file)) == 0 || errno == EINTR; }
+
+bool isAlreadyExistsError(uint32_t error) { return error == EEXIST; }
+
+bool isNotFoundError(uint32_t error) { return error == ENOENT || error == ENOTDIR; }

@@ -2,6 +2,7 @@
 
 #include "utf.h"
 
+#include <algorithm>
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
@@ -45,8 +46,40 @@ uint32_t unlockFirstByte(std::FILE* file) {
 
 bool makeFileWritable(const std::string& path) { return _wchmod(wide(utf8ToUtf16(path)), _S_IWRITE) == 0; }
 
-bool removeFile(const std::string& path) { return _wunlink(wide(utf8ToUtf16(path))) == 0; }
+bool removeFile(const std::string& path) { return DeleteFileW(wide(utf8ToUtf16(path))) != FALSE; }
 
+// A rename within one volume that replaces the target as one step. ReplaceFileW
+// would keep the old file's attributes and creation time, but takes several
+// steps that can fail half-way and fails when there is no old file.
 bool renameReplacing(const std::string& from, const std::string& to) {
     return MoveFileExW(wide(utf8ToUtf16(from)), wide(utf8ToUtf16(to)), MOVEFILE_REPLACE_EXISTING) != FALSE;
 }
+
+// Others may read the file while it is written, but neither write, rename nor
+// remove it.
+FileHandle createNewFile(const std::string& path) {
+    const HANDLE file = CreateFileW(wide(utf8ToUtf16(path)), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    return file == INVALID_HANDLE_VALUE ? kNoFileHandle : reinterpret_cast<FileHandle>(file);
+}
+
+bool writeAll(FileHandle file, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(reinterpret_cast<HANDLE>(file), bytes.data(), chunk, &written, nullptr))
+            return false;
+        if (written == 0) {
+            SetLastError(ERROR_DISK_FULL);
+            return false;
+        }
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+bool closeFileHandle(FileHandle file) { return CloseHandle(reinterpret_cast<HANDLE>(file)) != FALSE; }
+
+bool isAlreadyExistsError(uint32_t error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
+
+bool isNotFoundError(uint32_t error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }

@@ -1,10 +1,13 @@
 #include "shader_assembler.h"
 
+#include "exceptions.h"
+#include "file_replacement.h"
 #include "shader_header.h"
 #include "unix_stream.h"
 
 #include <fmt/format.h>
 
+#include <optional>
 #include <ostream>
 
 const std::array<const char*, 39> kBuiltInShaderNames = {
@@ -37,41 +40,66 @@ bool isAllKeyword(std::string_view argument) {
     return true;
 }
 
-// Assembles one shader into its header; returns whether it succeeded.
+// A header that may be stale must go: left in place it would be newer than
+// its source, and a build would take it as up to date.
+void discardHeader(const std::string& outputPath, std::ostream& err) {
+    try {
+        removeFileIfPresent(outputPath);
+    } catch (const zrSystemError& error) {
+        reportFramed(err, fmt::format("{}\n", error.what()));
+    }
+}
+
+// The header goes through a temporary file that replaces it only once the
+// shader has assembled, and not at all when its bytes are the same, so that
+// nothing including it is compiled again. Throws zrDXShaderError.
+void assembleShader(const std::string& baseName, const std::string& inputPath, const std::string& outputPath,
+                    zrShaderCompiler& compiler) {
+    std::optional<zrFileReplacement> output;
+    try {
+        output.emplace(outputPath);
+    } catch (const zrSystemError&) {
+        throw zrDXShaderError(fmt::format("Error opening file {} for output\n", outputPath));
+    }
+    qmUNIXStream input;
+    if (!input.OpenFile(inputPath, "r"))
+        throw zrDXShaderError(fmt::format("Error opening file {} for input\n", inputPath));
+
+    // Text-mode reading may deliver fewer bytes than the file holds; the
+    // assembler still gets the whole zero-filled buffer.
+    const uint32_t length = input.GetSize();
+    std::vector<char> source(length, '\0');
+    if (length != 0)
+        input.ReadBytes(length, source.data());
+
+    zrAssembleResult assembled = compiler.Assemble(source.data(), source.size());
+    if (assembled.result.isFailure())
+        throw zrDXShaderError(fmt::format("Error compiling shader: {}\n{}\n", assembled.result,
+                                          assembled.message.value_or("Unspecified")));
+
+    const std::string header = formatShaderHeader(baseName, inputPath, assembled.code.bytes());
+    if (fileHoldsExactly(outputPath, header))
+        return;
+    try {
+        output->Write(header);
+        output->Commit();
+    } catch (const zrSystemError& error) {
+        throw zrDXShaderError(fmt::format("{}\n", error.what()));
+    }
+}
+
+// Assembles one shader into its header; returns whether it succeeded. A
+// shader that fails leaves no header.
 bool processShader(const std::string& name, zrShaderCompiler& compiler, std::ostream& out, std::ostream& err) {
     const std::string baseName = shaderBaseName(name);
     const std::string inputPath = fmt::format("ShaderSrc/{}.inl", baseName);
     const std::string outputPath = fmt::format("{}.h", baseName);
     out << fmt::format("Processing {} into {}\n", name, outputPath);
-
-    qmUNIXStream output;
-    if (!output.OpenFile(outputPath, "wb")) {
-        reportFramed(err, fmt::format("Error opening file {} for output\n", outputPath));
-        return false;
-    }
-    qmUNIXStream input;
-    if (!input.OpenFile(inputPath, "r")) {
-        reportFramed(err, fmt::format("Error opening file {} for input\n", inputPath));
-        return false;  // the output file stays behind, empty
-    }
-
     try {
-        // Text-mode reading may deliver fewer bytes than the file holds; the
-        // assembler still gets the whole zero-filled buffer.
-        const uint32_t length = input.GetSize();
-        std::vector<char> source(length, '\0');
-        if (length != 0)
-            input.ReadBytes(length, source.data());
-
-        zrAssembleResult assembled = compiler.Assemble(source.data(), source.size());
-        if (assembled.result.isFailure())
-            throw zrDXShaderError(fmt::format("Error compiling shader: {}\n{}\n", assembled.result,
-                                              assembled.message.value_or("Unspecified")));
-
-        const std::string header = formatShaderHeader(baseName, inputPath, assembled.code.bytes());
-        output.WriteBytes(static_cast<uint32_t>(header.size()), header.data());
+        assembleShader(baseName, inputPath, outputPath, compiler);
     } catch (const zrDXShaderError& error) {
         reportFramed(err, error.message);
+        discardHeader(outputPath, err);
         return false;
     }
     return true;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -55,6 +56,13 @@ protected:
         err_.str({});
         return runShaderAssembler(
             names, [this] { ++bindings_; return std::make_unique<FakeCompiler>(sources_); }, out_, err_);
+    }
+
+    std::set<std::string> filesHere() const {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            names.insert(entry.path().filename().string());
+        return names;
     }
 
     std::string header(const std::string& baseName, const std::string& source) const {
@@ -144,13 +152,50 @@ TEST_F(ShaderAssemblerRun, FramedErrorsAndWhatTheyLeaveBehind) {
                   framed("Error compiling shader: " + failure + "\nshader(2,1): error X1234: bad instruction\n") +
                   framed("Error compiling shader: " + failure + "\nUnspecified\n"));
 
-    EXPECT_TRUE(directory_.exists("vs_Missing.h"));
-    EXPECT_EQ(directory_.read("vs_Missing.h"), "");
+    // No failed shader leaves a header that a build could take as up to date.
+    EXPECT_FALSE(directory_.exists("vs_Missing.h"));
     EXPECT_FALSE(directory_.exists("nodir"));
-    EXPECT_EQ(directory_.read("vs_Bad.h"), "");
-    EXPECT_EQ(directory_.read("vs_Silent.h"), "");
+    EXPECT_FALSE(directory_.exists("vs_Bad.h"));
+    EXPECT_FALSE(directory_.exists("vs_Silent.h"));
     EXPECT_EQ(directory_.read("vs_Good.h"), header("vs_Good", "good"));  // the failures did not stop it
     EXPECT_EQ(sources_, (std::vector<std::string>{"bad", "silent", "good"}));
+    EXPECT_EQ(filesHere(), (std::set<std::string>{"ShaderSrc", "vs_Good.h"}));
+}
+
+TEST_F(ShaderAssemblerRun, AFailedShaderTakesItsOldHeaderAway) {
+    directory_.write("ShaderSrc/vs_Bad.inl", "bad");
+    directory_.write("ShaderSrc/vs_Good.inl", "good");
+    for (const char* name : {"vs_Bad.h", "vs_Missing.h", "vs_Good.h"})
+        directory_.write(name, "an older header");
+
+    EXPECT_EQ(run({"vs_Bad", "vs_Missing", "vs_Good"}), 1);
+    EXPECT_FALSE(directory_.exists("vs_Bad.h"));
+    EXPECT_FALSE(directory_.exists("vs_Missing.h"));
+    EXPECT_EQ(directory_.read("vs_Good.h"), header("vs_Good", "good"));
+    EXPECT_EQ(filesHere(), (std::set<std::string>{"ShaderSrc", "vs_Good.h"}));
+}
+
+// A directory where the header would be can neither be replaced nor taken
+// away; both are reported, and nothing is left beside it.
+TEST_F(ShaderAssemblerRun, AHeaderThatCannotBeReplacedOrRemovedIsReported) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"bad", kSeparator + "Error compiling shader: "},
+        {"good", kSeparator + "Error replacing file vs_X.h with vs_X.h."},
+    };
+    directory_.write("vs_X.h/inside", "kept");
+    for (const auto& [source, firstReport] : cases) {
+        SCOPED_TRACE(source);
+        directory_.write("ShaderSrc/vs_X.inl", source);
+        EXPECT_EQ(run({"vs_X"}), 1);
+        const std::string reports = err_.str();
+        EXPECT_EQ(reports.rfind(firstReport, 0), 0u) << reports;
+        const size_t removal = reports.find(kSeparator + kSeparator + "Error removing file vs_X.h: ");
+        ASSERT_NE(removal, std::string::npos) << reports;
+        EXPECT_EQ(reports.find('\n', removal + 2 * kSeparator.size()) + 1, reports.size() - kSeparator.size())
+            << reports;
+        EXPECT_EQ(directory_.read("vs_X.h/inside"), "kept");
+        EXPECT_EQ(filesHere(), (std::set<std::string>{"ShaderSrc", "vs_X.h"}));
+    }
 }
 
 TEST_F(ShaderAssemblerRun, TheAssemblerGetsTheWholeSourceBuffer) {
