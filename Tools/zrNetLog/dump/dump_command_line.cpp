@@ -1,5 +1,7 @@
 #include "dump/dump_command_line.h"
 
+#include "dump/utf8_path.h"
+
 #include "dump/protocol_names.h"
 #include "capture/net_log_header.h"
 
@@ -78,13 +80,19 @@ QString localPath(const std::string& path) { return QString::fromLocal8Bit(path.
 
 // The logs a directory holds, in protocol order (then by name, where letter
 // case makes several of one protocol).
+// Paths are UTF-8 here, on Windows too, where std::filesystem's narrow strings
+// are the code page's; a log in the directory is named as the directory was
+// given, with a slash, which both platforms read.
 std::vector<DumpInput> logsInDirectory(const std::string& directory, std::optional<int> onlyProtocol) {
     std::vector<DumpInput> logs;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
-        const std::string name = entry.path().filename().string();
+    const bool endsWithSeparator = !directory.empty() && (directory.back() == '/' || directory.back() == '\\');
+    for (const auto& entry : std::filesystem::directory_iterator(utf8Path(directory), error)) {
+        const std::u8string utf8Name = entry.path().filename().u8string();
+        const std::string name(utf8Name.begin(), utf8Name.end());
         const std::optional<int> protocol = protocolByFileName(localPath(name));
-        if (protocol && (!onlyProtocol || protocol == onlyProtocol)) logs.push_back({entry.path().string(), *protocol});
+        if (protocol && (!onlyProtocol || protocol == onlyProtocol))
+            logs.push_back({directory + (endsWithSeparator ? "" : "/") + name, *protocol});
     }
     std::sort(logs.begin(), logs.end(), [](const DumpInput& a, const DumpInput& b) {
         return a.protocolIndex != b.protocolIndex ? a.protocolIndex < b.protocolIndex : a.path < b.path;
@@ -94,7 +102,7 @@ std::vector<DumpInput> logsInDirectory(const std::string& directory, std::option
 
 bool isDirectory(const std::string& path) {
     std::error_code error;
-    return std::filesystem::is_directory(path, error);
+    return std::filesystem::is_directory(utf8Path(path), error);
 }
 
 // Reads the value of an option given as "--name VALUE" or "--name=VALUE".

@@ -1,5 +1,7 @@
 #include "dump/log_dump.h"
 
+#include "dump/utf8_path.h"
+
 #include "dump/message_stats.h"
 #include "dump/message_stream.h"
 #include "dump/progress_line.h"
@@ -159,12 +161,14 @@ uint64_t UnwrappedClock::unwrap(uint32_t timeStamp) {
 void checkDumpInputs(const std::vector<DumpInput>& inputs) {
     for (const DumpInput& input : inputs) {
         std::error_code error;
-        const std::filesystem::file_status status = std::filesystem::status(input.path, error);
-        if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
-            throw DumpFailure("Not a regular file: " + input.path);
+        const std::filesystem::file_status status = std::filesystem::status(utf8Path(input.path), error);
+        const bool isFile = std::filesystem::exists(status);
+        if (isFile && !std::filesystem::is_regular_file(status)) throw DumpFailure("Not a regular file: " + input.path);
         std::FILE* file = std::fopen(input.path.c_str(), "rb");
         if (file == nullptr) throw DumpFailure("Cannot open log file: " + input.path);
         std::fclose(file);
+        // What opens without being a file is a device (Windows' NUL or CON).
+        if (!isFile) throw DumpFailure("Not a regular file: " + input.path);
     }
 }
 

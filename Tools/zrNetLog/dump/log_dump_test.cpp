@@ -13,6 +13,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -188,13 +190,14 @@ TEST_F(LogDump, WritesWhatDecodingWholeFilesWrote) {
 TEST_F(LogDump, InputsThatCannotBeReadAreRefusedBeforeAnyOutput) {
     const std::vector<DumpInput> good = writeLogs({"good", 0, {{{0, kPingRequest}}}});
     const std::string missing = dir.filePath("missing").toStdString();
+    const std::string nullDevice = QProcess::nullDevice().toStdString();
     const struct {
         std::vector<DumpInput> inputs;
         std::string failure;
     } cases[] = {
         {{good[0], {missing, 0}}, "Cannot open log file: " + missing},
         {{good[0], {dir.path().toStdString(), 0}}, "Not a regular file: " + dir.path().toStdString()},
-        {{{"/dev/null", 0}}, "Not a regular file: /dev/null"},
+        {{{nullDevice, 0}}, "Not a regular file: " + nullDevice},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.failure);

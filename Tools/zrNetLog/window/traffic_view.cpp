@@ -272,7 +272,13 @@ void TrafficView::updateScrollBar() {
 void TrafficView::updateMetrics() {
     boldFont_ = font();
     boldFont_.setBold(true);
-    fixedFont_ = QFont(QString::fromLatin1(kFixedPitchFamily));
+    // Where the family is missing (Linux, Wine), another fixed-pitch font
+    // stands in rather than the system's proportional one.
+    fixedFont_ = QFont();
+    fixedFont_.setFamilies({QString::fromLatin1(kFixedPitchFamily), QStringLiteral("Consolas"),
+                            QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")});
+    fixedFont_.setStyleHint(QFont::TypeWriter);
+    fixedFont_.setFixedPitch(true);
     if (font().pointSizeF() > 0)
         fixedFont_.setPointSizeF(font().pointSizeF());
     else

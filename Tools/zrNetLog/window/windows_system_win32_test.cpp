@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -82,7 +83,8 @@ TEST_F(WindowsSystem, SettingsAreKeptInTheRegistryAndReadBackByTheNextStart) {
 TEST_F(WindowsSystem, CtrlCPutsTheSubtreeOnTheSystemClipboard) {
     const QString path = workDir.filePath("gk.log");
     std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
-    writeLogEntry(file, 1, 10000, PayloadBuilder().u16(2).u32(8).netString("x\\y"));
+    const std::vector<uint8_t> reply = PayloadBuilder().u16(2).u32(8).netString("x\\y");
+    writeLogEntry(file, 1, 10000, reply);
     std::fclose(file);
 
     zrNetLogGUI window;

@@ -530,7 +530,7 @@ TEST_F(Window, LongLoadShowsProgress) {
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         if (auto* dialog = window.findChild<QProgressDialog*>()) labelsSeen << dialog->labelText();
     });
-    watcher.start(0);
+    watcher.start(5);
     window.onLoadGame();
     ASSERT_TRUE(processEventsUntil([&] { return !window.isLoading(); }));
     watcher.stop();
@@ -563,7 +563,9 @@ TEST_F(Window, CancelStopsTheLoadAfterTheCurrentMessageAndKeepsWhatWasDecoded) {
         shownAtCancel = window.model()->messageCount();
         dialog->findChild<QPushButton*>()->click();
     });
-    watcher.start(0);
+    // Not a zero timer: on Windows one that is always due starves the
+    // window's own timers, which show what was decoded.
+    watcher.start(5);
     BoxCatcher catcher;
     window.onLoadGate();
     ASSERT_TRUE(processEventsUntil([&] { return !window.isLoading(); }));
@@ -612,14 +614,22 @@ TEST_F(Window, ClosingDuringALoadStopsItSavesTheSettingsAndEndsTheProgram) {
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         if (window.isVisible() && window.model()->messageCount() > 0) window.close();
     });
-    watcher.start(0);
+    watcher.start(5);
     BoxCatcher catcher;
     // As in the program: the event loop ends when the window has closed (or,
-    // failing that, after a minute with status 2).
+    // failing that, after a minute with status 2, a timer that must not
+    // outlive the test to end a later one's loop).
     QTimer::singleShot(0, &window, [&] { window.onLoadGate(); });
-    QTimer::singleShot(60000, [] { QCoreApplication::exit(2); });
+    QTimer failSafe;
+    failSafe.setSingleShot(true);
+    QObject::connect(&failSafe, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+    failSafe.start(60000);
     EXPECT_EQ(QApplication::exec(), 0);
     watcher.stop();
+    failSafe.stop();
+    // A quit that arrives after the loop has ended must not end the next
+    // test's loops (a message box's among them).
+    QCoreApplication::processEvents();
 
     EXPECT_FALSE(window.isVisible());
     EXPECT_GT(window.model()->messageCount(), 0u);
