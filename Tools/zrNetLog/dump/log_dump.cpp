@@ -157,15 +157,7 @@ uint64_t UnwrappedClock::unwrap(uint32_t timeStamp) {
 }
 
 void checkDumpInputs(const std::vector<DumpInput>& inputs) {
-    for (const DumpInput& input : inputs) {
-        std::error_code error;
-        const std::filesystem::file_status status = std::filesystem::status(input.path, error);
-        if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
-            throw DumpFailure("Not a regular file: " + input.path);
-        std::FILE* file = std::fopen(input.path.c_str(), "rb");
-        if (file == nullptr) throw DumpFailure("Cannot open log file: " + input.path);
-        std::fclose(file);
-    }
+    for (const DumpInput& input : inputs) std::fclose(openDumpInput(input));
 }
 
 void dumpLogs(const std::vector<DumpInput>& inputs, QIODevice& out, const DumpSettings& settings) {
