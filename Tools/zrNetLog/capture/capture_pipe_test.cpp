@@ -85,13 +85,15 @@ TEST_F(CapturePipeTest, ReadsExactlyWhatTheClientWroteThenItsOrderlyEnd) {
 TEST_F(CapturePipeTest, ClientEndingPartWayThroughAReadIsAFailure) {
     CapturePipe pipe;
     ASSERT_TRUE(pipe.isValid()) << pipe.lastErrorText();
+    // Read before the client is joined: a pipe without buffers lets a write
+    // return only once it was read.
     std::thread client([] { connectClient()->write("abc", 3); });
     std::unique_ptr<CaptureConnection> connection = pipe.waitForClient();
     ASSERT_NE(connection, nullptr) << pipe.lastErrorText();
-    client.join();
     char bytes[4];
     EXPECT_EQ(connection->read(bytes, 4), ReadResult::Failed);
     EXPECT_FALSE(connection->lastErrorText().empty());
+    client.join();
 }
 
 // Every client that connects gets a connection of its own, also while others

@@ -91,6 +91,11 @@ protected:
     }
 
     static PipeThread* captureThread(zrNetLogGUI& window) { return window.findChild<PipeThread*>(); }
+    // Launches the flood client, which sends the given number of records.
+    void launchFlood(zrNetLogGUI& window, int records) {
+        qputenv("ZR_FLOOD_RECORDS", QByteArray::number(records));
+        launch(window, QStringLiteral(ZRNETLOGFLOODCLIENT_PATH));
+    }
     // Whether no client is being read (the capture thread itself listens on
     // for the next one).
     static bool noClientRead(zrNetLogGUI& window) { return captureThread(window)->clientsReading() == 0; }
@@ -204,11 +209,10 @@ TEST_F(LiveCapture, ClosingTheWindowEndsARunningCapture) {
 
 TEST_F(LiveCapture, FloodKeepsTheWindowTurningAndShowsEveryRecord) {
     constexpr int kRecords = 100000;
-    qputenv("ZR_FLOOD_RECORDS", QByteArray::number(kRecords));
     zrNetLogGUI window;
     window.show();
     EventLoopWatch watch(window.view()->viewport());
-    launch(window, QStringLiteral(ZRNETLOGFLOODCLIENT_PATH));
+    launchFlood(window, kRecords);
     ASSERT_TRUE(processEventsUntil([&] { return shown(window) == uint64_t(kRecords); }, 300000)) << shown(window);
     ASSERT_TRUE(processEventsUntil([&] { return noClientRead(window); }));
     for (int i = 0; i < kRecords; i += 101) {
@@ -236,14 +240,13 @@ std::vector<QString> floodTransIds(zrNetLogGUI& window, uint64_t first, uint64_t
 // blocked in its writes.
 TEST_F(LiveCapture, SecondLaunchWhileAClientRunsCapturesBoth) {
     constexpr int kRecords = 100000;
-    qputenv("ZR_FLOOD_RECORDS", QByteArray::number(kRecords));
     zrNetLogGUI window;
     window.show();
     EventLoopWatch watch(window.view()->viewport());
-    launch(window, QStringLiteral(ZRNETLOGFLOODCLIENT_PATH));
+    launchFlood(window, kRecords);
     ASSERT_TRUE(processEventsUntil([&] { return shown(window) > 0; }));
     QTest::qWait(300);
-    launch(window, QStringLiteral(ZRNETLOGFLOODCLIENT_PATH));
+    launchFlood(window, kRecords);
     ASSERT_TRUE(processEventsUntil([&] { return shown(window) == 2 * uint64_t(kRecords); }, 300000))
         << shown(window);
     ASSERT_TRUE(processEventsUntil([&] { return noClientRead(window) && !window.isDecoding(); }));
@@ -273,14 +276,13 @@ TEST_F(LiveCapture, SecondLaunchWhileAClientRunsCapturesBoth) {
 // starts meanwhile is read to its end while the first one still waits.
 TEST_F(LiveCapture, ClientLaunchedWhileAnotherIsConnectedIsReadToItsEnd) {
     constexpr int kRecords = 20000;
-    qputenv("ZR_FLOOD_RECORDS", QByteArray::number(kRecords));
     zrNetLogGUI window;
     window.show();
     std::unique_ptr<CaptureClient> held = launchAndConnect(window);
     ASSERT_NE(held, nullptr);
     ASSERT_TRUE(held->writeRecord(kAuth, 0, 10000, registerRequest(1)));
     ASSERT_TRUE(processEventsUntil([&] { return shown(window) == 1; }));
-    launch(window, QStringLiteral(ZRNETLOGFLOODCLIENT_PATH));
+    launchFlood(window, kRecords);
     ASSERT_TRUE(processEventsUntil([&] { return shown(window) == 1 + uint64_t(kRecords); }, 300000))
         << shown(window);
     // The flood client has ended while the first client is still read.

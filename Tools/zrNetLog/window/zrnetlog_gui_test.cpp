@@ -6,6 +6,7 @@
 #include "dump/log_dump.h"
 #include "protocol/payload_readers.h"
 #include "testing/decode_harness.h"
+#include "testing/window_helpers.h"
 #include "testing/event_loop_watch.h"
 #include "testing/event_wait.h"
 #include "testing/hostile_messages.h"
@@ -16,12 +17,12 @@
 #include "window/traffic_model.h"
 #include "window/traffic_view.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QAbstractItemView>
 #include <QCompleter>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -66,36 +67,6 @@ using Entries = std::vector<std::pair<int, std::vector<uint8_t>>>;
 std::vector<uint8_t> authRequest(uint32_t transId) { return PayloadBuilder().u16(2).u32(transId); }
 std::vector<uint8_t> authReply(uint32_t transId) { return PayloadBuilder().u16(2).u32(transId).netString("a"); }
 
-QPushButton* buttonWithText(QWidget& window, const QString& text) {
-    for (QPushButton* button : window.findChildren<QPushButton*>())
-        if (button->text() == text) return button;
-    return nullptr;
-}
-
-// Answers every message box that comes up while it lives, keeping what each said.
-class BoxCatcher {
-public:
-    struct Box {
-        QString title, text, details;
-        QMessageBox::Icon icon;
-        QMessageBox::StandardButtons buttons;
-    };
-    BoxCatcher() {
-        QObject::connect(&poll_, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                boxes.push_back({box->windowTitle(), box->text(), box->informativeText(), box->icon(),
-                                 box->standardButtons()});
-                box->accept();
-            }
-        });
-        poll_.start(5);
-    }
-    std::vector<Box> boxes;
-
-private:
-    QTimer poll_;
-};
-
 void pressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers) {
     QKeyEvent press(QEvent::KeyPress, key, modifiers);
     QCoreApplication::sendEvent(widget, &press);
@@ -137,12 +108,6 @@ std::string everyNodeOpened(zrNetLogGUI& window) {
     return text;
 }
 
-std::string dumpText(const QString& path, int protocolIndex) {
-    QBuffer out;
-    out.open(QIODevice::WriteOnly);
-    dumpLogs({{QFile::encodeName(path).toStdString(), protocolIndex}}, out, TreeFormat::Text);
-    return out.data().toStdString();
-}
 
 // Each test runs with its own settings store and working directory.
 class Window : public ::testing::Test {
@@ -894,22 +859,6 @@ qint64 processCpuMs() {
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
 }
 #endif
-
-// What the completer offers for a text typed into the client path field, once
-// its listing is done.
-QStringList completionsTyped(zrNetLogGUI& window, const QString& text) {
-    auto* field = qobject_cast<QLineEdit*>(window.findChild<QLabel*>()->buddy());
-    auto* completer = qobject_cast<ClientPathCompleter*>(field->completer());
-    field->setFocus();
-    field->clear();
-    QTest::keyClicks(field, text);
-    EXPECT_TRUE(processEventsUntil([&] { return !completer->isListing(); }, 10000));
-    QCoreApplication::processEvents();
-    QStringList found;
-    for (int row = 0; row < completer->model()->rowCount(); ++row)
-        found << completer->model()->index(row, 0).data().toString();
-    return found;
-}
 
 TEST_F(Window, ClientPathCompleterListsProgramsAndDirectories) {
     QDir(workDir.path()).mkdir("Games");
