@@ -99,7 +99,7 @@ void ClientPathCompleter::startListing(const QString& text) {
     // needs to wait for it.
     std::thread([listing = listing_, prefix, programs = programs_, request, text] {
         QStringList found;
-        QDirIterator entries(prefix.directory, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        QDirIterator entries(prefix.directory, QDir::AllEntries | QDir::NoDotAndDotDot);
         while (entries.hasNext() && found.size() < kMaxCompletions) {
             if (listing->latestRequest.load() != request) break;
             entries.next();

@@ -32,7 +32,6 @@
 #include <QSettings>
 #include <QTimer>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
