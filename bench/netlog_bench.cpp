@@ -326,7 +326,7 @@ BENCHMARK(BM_WindowLoad)
 
 // A live capture flooded by the stand-in client zrNetLogFloodClient, started
 // by "&Launch!": the time until every record has arrived (read and logged by
-// the capture thread) against the time until every record shows in the tree,
+// the client's reader) against the time until every record shows in the tree,
 // and the longest time the shown window went without an event-loop turn.
 void BM_LiveFlood(benchmark::State& state) {
     const char* recordsText = std::getenv("ZR_BENCH_FLOOD_RECORDS");
@@ -350,11 +350,15 @@ void BM_LiveFlood(benchmark::State& state) {
         clock.start();
         window->onLaunch();
         qint64 arrivedNs = -1, shownNs = -1;
+        bool clientRead = false;
         QEventLoop loop;
         QTimer check;
         QObject::connect(&check, &QTimer::timeout, [&] {
+            // The capture thread listens on after the client's end; its reader ends with the client.
             auto* capture = window->findChild<PipeThread*>();
-            if (arrivedNs < 0 && capture != nullptr && capture->isFinished()) arrivedNs = clock.nsecsElapsed();
+            const int reading = capture != nullptr ? capture->clientsReading() : 0;
+            clientRead = clientRead || reading > 0;
+            if (arrivedNs < 0 && clientRead && reading == 0) arrivedNs = clock.nsecsElapsed();
             if (shownNs < 0 && window->model()->messageCount() >= uint64_t(records)) shownNs = clock.nsecsElapsed();
             if ((arrivedNs >= 0 && shownNs >= 0) || clock.elapsed() > 600000) loop.quit();
         });

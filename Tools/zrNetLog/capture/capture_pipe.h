@@ -1,15 +1,46 @@
 #pragma once
 
+#include "capture/record_loop.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 
-// The server end of the capture pipe, over which the game client sends one
-// record (header and payload) for every message of its traffic. On Windows it
-// is the named pipe "\\.\pipe\Dravik_NetLog"; elsewhere a Unix-domain stream
-// socket at capturePipeLocation(), accessible to its owner only.
+// One client connected to the capture pipe, read by the viewer.
+class CaptureConnection {
+public:
+    // Closes the viewer's end of this client's connection.
+    ~CaptureConnection();
+    CaptureConnection(const CaptureConnection&) = delete;
+    CaptureConnection& operator=(const CaptureConnection&) = delete;
+
+    // Blocks until exactly byteCount bytes have arrived. Ended when the client
+    // closed its end before the first of them (its orderly end, between two
+    // records); Failed on an error, an interrupt, or an end part-way.
+    ReadResult read(void* buffer, std::size_t byteCount);
+    // Callable from another thread: makes a blocked read, and every later
+    // one, fail promptly.
+    void interrupt();
+    bool isInterrupted() const;
+
+    // The system's text for the error of the last read that did not complete.
+    std::string lastErrorText() const;
+
+private:
+    friend class CapturePipe;
+    struct Impl;
+    explicit CaptureConnection(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+// The server end of the capture pipe, over which game clients send one record
+// (header and payload) for every message of their traffic. On Windows it is
+// the named pipe "\\.\pipe\Dravik_NetLog", of which each client gets an
+// instance of its own; elsewhere a Unix-domain stream socket at
+// capturePipeLocation(), accessible to its owner only. Any number of clients
+// may be connected at once.
 class CapturePipe {
 public:
     // Creates the pipe; isValid() tells whether that worked.
@@ -18,18 +49,15 @@ public:
     CapturePipe(const CapturePipe&) = delete;
     CapturePipe& operator=(const CapturePipe&) = delete;
 
+    // False when the pipe could not be created, or (Windows) when the
+    // instance for the next client could not.
     bool isValid() const;
 
-    // Blocks until a client has connected; false on failure.
-    bool waitForClient();
-    // Blocks until exactly byteCount bytes have arrived; false on failure,
-    // including the client closing its end.
-    bool read(void* buffer, std::size_t byteCount);
-    // Lets go of the current client, so that the next waitForClient takes a
-    // new one.
-    void disconnectClient();
-    // Callable from another thread: makes a blocked waitForClient or read, and
-    // every later one, return false promptly.
+    // Blocks until a client has connected and hands over its connection; the
+    // pipe then listens for the next one. nullptr on failure.
+    std::unique_ptr<CaptureConnection> waitForClient();
+    // Callable from another thread: makes a blocked waitForClient, and every
+    // later one, return promptly.
     void interrupt();
     bool isInterrupted() const;
 

@@ -31,16 +31,45 @@ sockaddr_un socketAddress(const std::string& path) {
 // becomes readable; interrupt() writes to the wake pipe.
 enum class Wait { Ready, Interrupted, Failed };
 
-Wait waitReadable(int fd, int wakeFd) {
-    pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-    for (;;) {
-        const int ready = ::poll(fds, 2, -1);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready < 0) return Wait::Failed;
-        if (fds[1].revents != 0) return Wait::Interrupted;
-        return Wait::Ready;
+class Interruptible {
+public:
+    Interruptible() {
+        if (::pipe2(wake_, O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
     }
-}
+    ~Interruptible() {
+        for (int fd : wake_)
+            if (fd >= 0) ::close(fd);
+    }
+    Interruptible(const Interruptible&) = delete;
+    Interruptible& operator=(const Interruptible&) = delete;
+
+    bool isReady() const { return wake_[0] >= 0; }
+
+    Wait waitReadable(int fd) const {
+        if (interrupted_.load()) return Wait::Interrupted;
+        pollfd fds[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        for (;;) {
+            const int ready = ::poll(fds, 2, -1);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready < 0) return Wait::Failed;
+            if (fds[1].revents != 0) return Wait::Interrupted;
+            return Wait::Ready;
+        }
+    }
+
+    void interrupt() {
+        interrupted_.store(true);
+        if (wake_[1] >= 0) {
+            const char wakeUp = 1;
+            [[maybe_unused]] const ssize_t written = ::write(wake_[1], &wakeUp, 1);
+        }
+    }
+    bool isInterrupted() const { return interrupted_.load(); }
+
+private:
+    int wake_[2] = {-1, -1};
+    std::atomic<bool> interrupted_{false};
+};
 
 }  // namespace
 
@@ -50,12 +79,56 @@ std::string capturePipeLocation() {
     return "/tmp/Dravik_NetLog-" + std::to_string(::getuid());
 }
 
+struct CaptureConnection::Impl {
+    int fd = -1;
+    Interruptible wake;
+    int lastError = 0;
+
+    ReadResult fail(int error) {
+        lastError = error;
+        return ReadResult::Failed;
+    }
+};
+
+CaptureConnection::CaptureConnection(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+CaptureConnection::~CaptureConnection() { ::close(impl_->fd); }
+
+ReadResult CaptureConnection::read(void* buffer, std::size_t byteCount) {
+    auto* bytes = static_cast<char*>(buffer);
+    bool anyArrived = false;
+    while (byteCount > 0) {
+        switch (impl_->wake.waitReadable(impl_->fd)) {
+        case Wait::Interrupted: return impl_->fail(EINTR);
+        case Wait::Failed: return impl_->fail(errno);
+        case Wait::Ready: break;
+        }
+        const ssize_t got = ::recv(impl_->fd, bytes, byteCount, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return impl_->fail(errno);
+        if (got == 0) {
+            // The client closed its end: in order between two reads, as a
+            // broken pipe within one.
+            impl_->lastError = EPIPE;
+            return anyArrived ? ReadResult::Failed : ReadResult::Ended;
+        }
+        anyArrived = true;
+        bytes += got;
+        byteCount -= std::size_t(got);
+    }
+    return ReadResult::Complete;
+}
+
+void CaptureConnection::interrupt() { impl_->wake.interrupt(); }
+
+bool CaptureConnection::isInterrupted() const { return impl_->wake.isInterrupted(); }
+
+std::string CaptureConnection::lastErrorText() const { return std::strerror(impl_->lastError); }
+
 struct CapturePipe::Impl {
     std::string path;
     int listener = -1;
-    int connection = -1;
-    int wake[2] = {-1, -1};
-    std::atomic<bool> interrupted{false};
+    Interruptible wake;
     int lastError = 0;
 
     bool fail(int error) {
@@ -73,7 +146,7 @@ struct CapturePipe::Impl {
 };
 
 bool CapturePipe::Impl::create() {
-    if (::pipe2(wake, O_CLOEXEC) != 0) return fail(errno);
+    if (!wake.isReady()) return fail(errno);
     path = capturePipeLocation();
     if (path.size() >= sizeof(sockaddr_un::sun_path)) return fail(ENAMETOOLONG);
 
@@ -94,7 +167,7 @@ bool CapturePipe::Impl::create() {
     ::umask(previousMask);
     if (bound != 0) return fail(bindError);
     if (::chmod(path.c_str(), 0600) != 0) return fail(errno);
-    if (::listen(listener, 4) != 0) return fail(errno);
+    if (::listen(listener, SOMAXCONN) != 0) return fail(errno);
     return true;
 }
 
@@ -106,77 +179,45 @@ CapturePipe::CapturePipe() : impl_(std::make_unique<Impl>()) {
 }
 
 CapturePipe::~CapturePipe() {
-    disconnectClient();
     if (impl_->listener >= 0) {
         ::close(impl_->listener);
         ::unlink(impl_->path.c_str());
     }
-    for (int fd : impl_->wake)
-        if (fd >= 0) ::close(fd);
 }
 
 bool CapturePipe::isValid() const { return impl_->listener >= 0; }
 
-bool CapturePipe::waitForClient() {
+std::unique_ptr<CaptureConnection> CapturePipe::waitForClient() {
     for (;;) {
-        if (impl_->interrupted.load()) return impl_->fail(EINTR);
-        switch (waitReadable(impl_->listener, impl_->wake[0])) {
-        case Wait::Interrupted: return impl_->fail(EINTR);
-        case Wait::Failed: return impl_->fail(errno);
+        switch (impl_->wake.waitReadable(impl_->listener)) {
+        case Wait::Interrupted: impl_->fail(EINTR); return nullptr;
+        case Wait::Failed: impl_->fail(errno); return nullptr;
         case Wait::Ready: break;
         }
         const int client = ::accept4(impl_->listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
-            return impl_->fail(errno);
+            impl_->fail(errno);
+            return nullptr;
         }
         if (!impl_->peerIsSameUser(client)) {
             ::close(client);
             continue;
         }
-        disconnectClient();
-        impl_->connection = client;
-        return true;
-    }
-}
-
-bool CapturePipe::read(void* buffer, std::size_t byteCount) {
-    auto* bytes = static_cast<char*>(buffer);
-    while (byteCount > 0) {
-        if (impl_->interrupted.load()) return impl_->fail(EINTR);
-        if (impl_->connection < 0) return impl_->fail(ENOTCONN);
-        switch (waitReadable(impl_->connection, impl_->wake[0])) {
-        case Wait::Interrupted: return impl_->fail(EINTR);
-        case Wait::Failed: return impl_->fail(errno);
-        case Wait::Ready: break;
+        auto connection = std::make_unique<CaptureConnection::Impl>();
+        if (!connection->wake.isReady()) {
+            impl_->fail(errno);
+            ::close(client);
+            return nullptr;
         }
-        const ssize_t got = ::recv(impl_->connection, bytes, byteCount, 0);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return impl_->fail(errno);
-        // The client closed its end: the same failure as a broken pipe.
-        if (got == 0) return impl_->fail(EPIPE);
-        bytes += got;
-        byteCount -= std::size_t(got);
-    }
-    return true;
-}
-
-void CapturePipe::disconnectClient() {
-    if (impl_->connection >= 0) {
-        ::close(impl_->connection);
-        impl_->connection = -1;
+        connection->fd = client;
+        return std::unique_ptr<CaptureConnection>(new CaptureConnection(std::move(connection)));
     }
 }
 
-void CapturePipe::interrupt() {
-    impl_->interrupted.store(true);
-    if (impl_->wake[1] >= 0) {
-        const char wakeUp = 1;
-        [[maybe_unused]] const ssize_t written = ::write(impl_->wake[1], &wakeUp, 1);
-    }
-}
+void CapturePipe::interrupt() { impl_->wake.interrupt(); }
 
-bool CapturePipe::isInterrupted() const { return impl_->interrupted.load(); }
+bool CapturePipe::isInterrupted() const { return impl_->wake.isInterrupted(); }
 
 std::string CapturePipe::lastErrorText() const { return std::strerror(impl_->lastError); }
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #ifndef _WIN32
 #include <sys/socket.h>
@@ -59,7 +60,7 @@ std::unique_ptr<CaptureClient> connectClient() {
     return client;
 }
 
-TEST_F(CapturePipeTest, ReadsExactlyWhatTheClientWrote) {
+TEST_F(CapturePipeTest, ReadsExactlyWhatTheClientWroteThenItsOrderlyEnd) {
     CapturePipe pipe;
     ASSERT_TRUE(pipe.isValid()) << pipe.lastErrorText();
     std::thread client([] {
@@ -69,29 +70,59 @@ TEST_F(CapturePipeTest, ReadsExactlyWhatTheClientWrote) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         connection->write("abc", 3);
     });
-    ASSERT_TRUE(pipe.waitForClient()) << pipe.lastErrorText();
+    std::unique_ptr<CaptureConnection> connection = pipe.waitForClient();
+    ASSERT_NE(connection, nullptr) << pipe.lastErrorText();
     char bytes[13] = {};
-    ASSERT_TRUE(pipe.read(bytes, 4));
-    ASSERT_TRUE(pipe.read(bytes + 4, 9));   // spans both writes
+    ASSERT_EQ(connection->read(bytes, 4), ReadResult::Complete);
+    ASSERT_EQ(connection->read(bytes + 4, 9), ReadResult::Complete);   // spans both writes
     EXPECT_EQ(std::string(bytes, 13), "0123456789abc");
     client.join();
     char more;
-    EXPECT_FALSE(pipe.read(&more, 1));   // the client has closed its end
-    EXPECT_FALSE(pipe.lastErrorText().empty());
+    // The client has closed its end between two reads: its orderly end.
+    EXPECT_EQ(connection->read(&more, 1), ReadResult::Ended);
 }
 
-TEST_F(CapturePipeTest, NextClientIsTakenAfterADisconnect) {
+TEST_F(CapturePipeTest, ClientEndingPartWayThroughAReadIsAFailure) {
     CapturePipe pipe;
     ASSERT_TRUE(pipe.isValid()) << pipe.lastErrorText();
-    for (char round : {'1', '2'}) {
-        std::thread client([round] { connectClient()->write(&round, 1); });
-        ASSERT_TRUE(pipe.waitForClient()) << pipe.lastErrorText();
+    // Read before the client is joined: a pipe without buffers lets a write
+    // return only once it was read.
+    std::thread client([] { connectClient()->write("abc", 3); });
+    std::unique_ptr<CaptureConnection> connection = pipe.waitForClient();
+    ASSERT_NE(connection, nullptr) << pipe.lastErrorText();
+    char bytes[4];
+    EXPECT_EQ(connection->read(bytes, 4), ReadResult::Failed);
+    EXPECT_FALSE(connection->lastErrorText().empty());
+    client.join();
+}
+
+// Every client that connects gets a connection of its own, also while others
+// are connected; none waits for another to end.
+TEST_F(CapturePipeTest, ClientsConnectedAtOnceAreReadEachOnItsOwn) {
+    CapturePipe pipe;
+    ASSERT_TRUE(pipe.isValid()) << pipe.lastErrorText();
+    std::atomic<bool> release{false};
+    std::vector<std::thread> clients;
+    std::vector<std::unique_ptr<CaptureConnection>> connections;
+    for (char name : {'1', '2', '3'}) {
+        clients.emplace_back([name, &release] {
+            auto connection = connectClient();
+            connection->write(&name, 1);
+            while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        });
+        connections.push_back(pipe.waitForClient());
+        ASSERT_NE(connections.back(), nullptr) << pipe.lastErrorText();
+    }
+    for (std::size_t i = 0; i < connections.size(); ++i) {
         char byte = 0;
-        ASSERT_TRUE(pipe.read(&byte, 1));
-        EXPECT_EQ(byte, round);
-        client.join();
-        EXPECT_FALSE(pipe.read(&byte, 1));
-        pipe.disconnectClient();
+        ASSERT_EQ(connections[i]->read(&byte, 1), ReadResult::Complete);
+        EXPECT_EQ(byte, char('1' + i));
+    }
+    release = true;
+    for (std::thread& client : clients) client.join();
+    for (auto& connection : connections) {
+        char byte;
+        EXPECT_EQ(connection->read(&byte, 1), ReadResult::Ended);
     }
 }
 
@@ -100,7 +131,7 @@ TEST_F(CapturePipeTest, InterruptEndsABlockedWaitAndEveryLaterCall) {
     ASSERT_TRUE(pipe.isValid()) << pipe.lastErrorText();
     std::atomic<bool> waited{false};
     std::thread server([&] {
-        EXPECT_FALSE(pipe.waitForClient());
+        EXPECT_EQ(pipe.waitForClient(), nullptr);
         waited = true;
     });
     while (!waited.load()) {
@@ -109,11 +140,10 @@ TEST_F(CapturePipeTest, InterruptEndsABlockedWaitAndEveryLaterCall) {
     }
     server.join();
     EXPECT_TRUE(pipe.isInterrupted());
-    char byte;
-    EXPECT_FALSE(pipe.read(&byte, 1));
+    EXPECT_EQ(pipe.waitForClient(), nullptr);
 }
 
-TEST_F(CapturePipeTest, InterruptEndsABlockedRead) {
+TEST_F(CapturePipeTest, InterruptEndsABlockedReadAndEveryLaterOne) {
     CapturePipe pipe;
     ASSERT_TRUE(pipe.isValid()) << pipe.lastErrorText();
     std::atomic<bool> stop{false};
@@ -121,18 +151,22 @@ TEST_F(CapturePipeTest, InterruptEndsABlockedRead) {
         auto connection = connectClient();
         while (!stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     });
-    ASSERT_TRUE(pipe.waitForClient());
+    std::unique_ptr<CaptureConnection> connection = pipe.waitForClient();
+    ASSERT_NE(connection, nullptr) << pipe.lastErrorText();
     std::atomic<bool> returned{false};
     std::thread reader([&] {
         char byte;
-        EXPECT_FALSE(pipe.read(&byte, 1));
+        EXPECT_EQ(connection->read(&byte, 1), ReadResult::Failed);
         returned = true;
     });
     while (!returned.load()) {
-        pipe.interrupt();
+        connection->interrupt();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     reader.join();
+    EXPECT_TRUE(connection->isInterrupted());
+    char byte;
+    EXPECT_EQ(connection->read(&byte, 1), ReadResult::Failed);
     stop = true;
     client.join();
 }

@@ -26,27 +26,110 @@ std::string systemErrorText(DWORD error) {
     return toUtf8(buffer, int(units));
 }
 
+// A call that blocks in the system on one thread and that another thread
+// can end: interrupt() cancels the blocked call, and every later one fails at
+// once.
+class Interruptible {
+public:
+    template <typename Call>
+    auto run(Call call) {
+        blockedThread_.store(GetCurrentThreadId());
+        const auto result = call();
+        blockedThread_.store(0);
+        return result;
+    }
+
+    void interrupt() {
+        interrupted_.store(true);
+        const DWORD threadId = blockedThread_.load();
+        if (threadId == 0) return;
+        if (HANDLE thread = OpenThread(THREAD_TERMINATE, FALSE, threadId)) {
+            CancelSynchronousIo(thread);
+            CloseHandle(thread);
+        }
+    }
+    bool isInterrupted() const { return interrupted_.load(); }
+
+private:
+    std::atomic<bool> interrupted_{false};
+    std::atomic<DWORD> blockedThread_{0};
+};
+
+// An instance of the capture pipe, waiting for a client of its own.
+HANDLE createPipeInstance() {
+    // Remote clients are refused: the pipe carries local clients' traffic.
+    return CreateNamedPipeW(kPipeName, PIPE_ACCESS_DUPLEX,
+                            PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+                            PIPE_UNLIMITED_INSTANCES, 0, 0, 0, nullptr);
+}
+
+// The errors with which a read finds that the client has closed its end.
+bool isClientGone(DWORD error) {
+    return error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED || error == ERROR_NO_DATA;
+}
+
 }  // namespace
 
 std::string capturePipeLocation() { return toUtf8(kPipeName, int(wcslen(kPipeName))); }
 
-struct CapturePipe::Impl {
+struct CaptureConnection::Impl {
     HANDLE pipe = INVALID_HANDLE_VALUE;
-    std::atomic<bool> interrupted{false};
-    std::atomic<DWORD> blockedThread{0};
+    Interruptible wake;
     DWORD lastError = 0;
 
-    bool fail(DWORD error) {
+    ReadResult fail(DWORD error) {
         lastError = error;
-        return false;
+        return ReadResult::Failed;
     }
 };
 
+CaptureConnection::CaptureConnection(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+CaptureConnection::~CaptureConnection() { CloseHandle(impl_->pipe); }
+
+ReadResult CaptureConnection::read(void* buffer, std::size_t byteCount) {
+    auto* bytes = static_cast<char*>(buffer);
+    bool anyArrived = false;
+    while (byteCount > 0) {
+        if (impl_->wake.isInterrupted()) return impl_->fail(ERROR_OPERATION_ABORTED);
+        const DWORD wanted = byteCount > 0x40000000 ? 0x40000000 : DWORD(byteCount);
+        DWORD got = 0;
+        DWORD error = 0;
+        const BOOL ok = impl_->wake.run([&] {
+            const BOOL done = ReadFile(impl_->pipe, bytes, wanted, &got, nullptr);
+            if (!done) error = GetLastError();
+            return done;
+        });
+        if (impl_->wake.isInterrupted()) return impl_->fail(ERROR_OPERATION_ABORTED);
+        // A broken pipe is reported only after every byte written was read:
+        // here the client has ended, in order between two reads.
+        if ((ok && got == 0) || (!ok && isClientGone(error))) {
+            impl_->lastError = ok ? DWORD(ERROR_BROKEN_PIPE) : error;
+            return anyArrived ? ReadResult::Failed : ReadResult::Ended;
+        }
+        if (!ok) return impl_->fail(error);
+        anyArrived = true;
+        bytes += got;
+        byteCount -= got;
+    }
+    return ReadResult::Complete;
+}
+
+void CaptureConnection::interrupt() { impl_->wake.interrupt(); }
+
+bool CaptureConnection::isInterrupted() const { return impl_->wake.isInterrupted(); }
+
+std::string CaptureConnection::lastErrorText() const { return systemErrorText(impl_->lastError); }
+
+struct CapturePipe::Impl {
+    // The instance that waits for the next client.
+    HANDLE pipe = INVALID_HANDLE_VALUE;
+    Interruptible wake;
+    DWORD lastError = 0;
+};
+
 CapturePipe::CapturePipe() : impl_(std::make_unique<Impl>()) {
-    // Remote clients are refused: the pipe carries one local client's traffic.
-    impl_->pipe = CreateNamedPipeW(kPipeName, PIPE_ACCESS_DUPLEX,
-                                   PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
-                                   PIPE_UNLIMITED_INSTANCES, 0, 0, 0, nullptr);
+    impl_->pipe = createPipeInstance();
     if (impl_->pipe == INVALID_HANDLE_VALUE) impl_->lastError = GetLastError();
 }
 
@@ -56,52 +139,38 @@ CapturePipe::~CapturePipe() {
 
 bool CapturePipe::isValid() const { return impl_->pipe != INVALID_HANDLE_VALUE; }
 
-bool CapturePipe::waitForClient() {
-    if (impl_->interrupted.load()) return impl_->fail(ERROR_OPERATION_ABORTED);
-    impl_->blockedThread.store(GetCurrentThreadId());
-    const BOOL connected = ConnectNamedPipe(impl_->pipe, nullptr);
-    const DWORD error = connected ? 0 : GetLastError();
-    impl_->blockedThread.store(0);
-    if (impl_->interrupted.load()) return impl_->fail(ERROR_OPERATION_ABORTED);
-    // A client that connected between the creation and this call is the
-    // client we wait for.
-    if (!connected && error != ERROR_PIPE_CONNECTED) return impl_->fail(error);
-    return true;
-}
-
-bool CapturePipe::read(void* buffer, std::size_t byteCount) {
-    auto* bytes = static_cast<char*>(buffer);
-    while (byteCount > 0) {
-        if (impl_->interrupted.load()) return impl_->fail(ERROR_OPERATION_ABORTED);
-        const DWORD wanted = byteCount > 0x40000000 ? 0x40000000 : DWORD(byteCount);
-        DWORD got = 0;
-        impl_->blockedThread.store(GetCurrentThreadId());
-        const BOOL ok = ReadFile(impl_->pipe, bytes, wanted, &got, nullptr);
-        const DWORD error = ok ? 0 : GetLastError();
-        impl_->blockedThread.store(0);
-        if (!ok) return impl_->fail(error);
-        if (got == 0) return impl_->fail(ERROR_BROKEN_PIPE);
-        bytes += got;
-        byteCount -= got;
+std::unique_ptr<CaptureConnection> CapturePipe::waitForClient() {
+    if (impl_->pipe == INVALID_HANDLE_VALUE) return nullptr;
+    if (impl_->wake.isInterrupted()) {
+        impl_->lastError = ERROR_OPERATION_ABORTED;
+        return nullptr;
     }
-    return true;
-}
-
-void CapturePipe::disconnectClient() {
-    if (impl_->pipe != INVALID_HANDLE_VALUE) DisconnectNamedPipe(impl_->pipe);
-}
-
-void CapturePipe::interrupt() {
-    impl_->interrupted.store(true);
-    const DWORD threadId = impl_->blockedThread.load();
-    if (threadId == 0) return;
-    if (HANDLE thread = OpenThread(THREAD_TERMINATE, FALSE, threadId)) {
-        CancelSynchronousIo(thread);
-        CloseHandle(thread);
+    DWORD error = 0;
+    const BOOL connected = impl_->wake.run([&] {
+        const BOOL done = ConnectNamedPipe(impl_->pipe, nullptr);
+        if (!done) error = GetLastError();
+        return done;
+    });
+    if (impl_->wake.isInterrupted()) {
+        impl_->lastError = ERROR_OPERATION_ABORTED;
+        return nullptr;
     }
+    // A client that connected before the call (and may even have closed its
+    // end since, leaving its records to read) is a client too.
+    if (!connected && error != ERROR_PIPE_CONNECTED && error != ERROR_NO_DATA) {
+        impl_->lastError = error;
+        return nullptr;
+    }
+    auto connection = std::make_unique<CaptureConnection::Impl>();
+    connection->pipe = impl_->pipe;
+    impl_->pipe = createPipeInstance();
+    if (impl_->pipe == INVALID_HANDLE_VALUE) impl_->lastError = GetLastError();
+    return std::unique_ptr<CaptureConnection>(new CaptureConnection(std::move(connection)));
 }
 
-bool CapturePipe::isInterrupted() const { return impl_->interrupted.load(); }
+void CapturePipe::interrupt() { impl_->wake.interrupt(); }
+
+bool CapturePipe::isInterrupted() const { return impl_->wake.isInterrupted(); }
 
 std::string CapturePipe::lastErrorText() const { return systemErrorText(impl_->lastError); }
 

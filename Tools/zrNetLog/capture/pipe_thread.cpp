@@ -2,7 +2,18 @@
 
 #include "capture/capture_files.h"
 #include "capture/capture_pipe.h"
-#include "capture/record_loop.h"
+
+#include <chrono>
+#include <thread>
+
+struct PipeThread::Reader {
+    // Guards the connection, which the reader closes when its client has
+    // ended while stop() may interrupt it.
+    std::mutex lock;
+    std::unique_ptr<CaptureConnection> connection;
+    std::atomic<bool> ended{false};
+    std::thread thread;
+};
 
 PipeThread::PipeThread(QObject* parent, CaptureSink& sink)
     : QThread(parent), pipe_(std::make_unique<CapturePipe>()), sink_(sink) {
@@ -12,7 +23,7 @@ PipeThread::PipeThread(QObject* parent, CaptureSink& sink)
 PipeThread::~PipeThread() {
     stop();
     pipe_.reset();
-    for (std::FILE*& file : logFiles_) {
+    for (std::FILE*& file : logs_.files) {
         if (file != nullptr) std::fclose(file);
         file = nullptr;
     }
@@ -20,35 +31,94 @@ PipeThread::~PipeThread() {
 
 void PipeThread::openLogFiles() {
     for (int protocolIndex = 0; protocolIndex < kProtocolCount; ++protocolIndex) {
-        if (logFiles_[protocolIndex] != nullptr) std::fclose(logFiles_[protocolIndex]);
-        logFiles_[protocolIndex] = openPrivateLogFile(logFileNameOf(protocolIndex));
+        std::FILE*& file = logs_.files[protocolIndex];
+        if (file != nullptr) std::fclose(file);
+        file = openPrivateLogFile(logFileNameOf(protocolIndex));
     }
 }
 
 void PipeThread::stop() {
-    // The interrupt is repeated: a call made just before the thread blocks
-    // could otherwise be missed.
+    // Interrupts are repeated: one made just before a thread blocks could
+    // otherwise be missed.
     while (isRunning()) {
         pipe_->interrupt();
         wait(50);
     }
+    for (auto& reader : readers_) {
+        while (!reader->ended.load()) {
+            {
+                const std::lock_guard lock(reader->lock);
+                if (reader->connection) reader->connection->interrupt();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        reader->thread.join();
+    }
+    readers_.clear();
 }
 
+// Every client that connects is read, however many are read already: one left
+// waiting would block in its first write that the pipe cannot buffer.
 void PipeThread::run() {
     if (!pipe_->isValid()) return;
-    sink_.captureStarted();
-    if (!pipe_->waitForClient() && !pipe_->isInterrupted()) reportCaptureError("Error waiting for client", pipe_->lastErrorText());
+    for (;;) {
+        std::unique_ptr<CaptureConnection> connection = pipe_->waitForClient();
+        if (pipe_->isInterrupted()) return;
+        if (connection == nullptr) {
+            // The next launch listens again.
+            reportCaptureError("Error waiting for client", pipe_->lastErrorText());
+            return;
+        }
+        startReader(std::move(connection));
+        if (!pipe_->isValid()) {
+            reportCaptureError("Error creating pipe", pipe_->lastErrorText());
+            return;
+        }
+    }
+}
+
+void PipeThread::startReader(std::unique_ptr<CaptureConnection> connection) {
+    joinEndedReaders();
+    auto reader = std::make_unique<Reader>();
+    reader->connection = std::move(connection);
+    Reader& started = *reader;
+    readers_.push_back(std::move(reader));
+    ++clientsReading_;
+    started.thread = std::thread([this, &started] { readClient(started); });
+}
+
+void PipeThread::readClient(Reader& reader) {
+    CaptureConnection& connection = *reader.connection;
+    CaptureSink::Capture* capture = sink_.captureStarted();
     const CaptureEnd end = runRecordLoop(
-        [this](void* buffer, std::size_t bytes) { return pipe_->read(buffer, bytes); }, logFiles_,
-        [this](LogRecord record) {
-            sink_.push(std::move(record));
+        [&connection](void* buffer, std::size_t bytes) { return connection.read(buffer, bytes); }, logs_,
+        [this, capture](LogRecord record) {
+            capture->push(std::move(record));
             signalWindow();
         });
-    if (end == CaptureEnd::ReadFailed && !pipe_->isInterrupted()) reportCaptureError("Error reading pipe", pipe_->lastErrorText());
-    // The next launch captures a new client.
-    pipe_->disconnectClient();
-    sink_.captureEnded();
+    if (end == CaptureEnd::ReadFailed && !connection.isInterrupted())
+        reportCaptureError("Error reading pipe", connection.lastErrorText());
+    sink_.captureEnded(capture);
+    {
+        // A client that is still writing (after a payload too large) is let
+        // go rather than left blocked.
+        const std::lock_guard lock(reader.lock);
+        reader.connection.reset();
+    }
+    --clientsReading_;
+    reader.ended = true;
     emit moreLogItemsAreAvailable();
+}
+
+void PipeThread::joinEndedReaders() {
+    for (auto reader = readers_.begin(); reader != readers_.end();) {
+        if (!(*reader)->ended.load()) {
+            ++reader;
+            continue;
+        }
+        (*reader)->thread.join();
+        reader = readers_.erase(reader);
+    }
 }
 
 void PipeThread::signalWindow() {

@@ -2,20 +2,24 @@
 
 #include "capture/capture_sink.h"
 #include "capture/net_log_header.h"
+#include "capture/record_loop.h"
 
 #include <QThread>
 
 #include <atomic>
-#include <cstdio>
+#include <list>
 #include <memory>
+#include <mutex>
 
+class CaptureConnection;
 class CapturePipe;
-class CaptureSink;
 
-// The capture thread: waits for the game client on the capture pipe, then
-// reads its records, writes each to its protocol's log file, hands it to the
-// window's sink and signals the window, until the client closes its end. It
-// decodes nothing.
+// The capture thread: from the first launch until it is stopped, takes every
+// game client that connects to the capture pipe and has it read by a reader
+// thread of its own, so that a client started while another one runs is read
+// too. A reader writes each record of its client to its protocol's log file
+// (the clients share them), hands it to the window's sink and signals the
+// window, until the client closes its end. Nothing here decodes.
 class PipeThread : public QThread {
     Q_OBJECT
 
@@ -30,8 +34,12 @@ public:
     // directory, truncated, readable and writable by their owner only.
     void openLogFiles();
 
-    // Ends a blocked wait or read and waits for the thread to finish.
+    // Ends a blocked wait and every client's reading, and waits for the
+    // threads to finish.
     void stop();
+
+    // How many clients are being read now.
+    int clientsReading() const { return clientsReading_.load(); }
 
     // The window calls this as it takes the signal. Until then one signal is
     // on its way for the records handed over since, and no more are sent: in a
@@ -39,17 +47,24 @@ public:
     void signalTaken() { signalPending_.store(false); }
 
 signals:
-    // A record was handed to the sink; also once when the capture ends.
+    // A record was handed to the sink; also once when a client's capture ends.
     void moreLogItemsAreAvailable();
 
 protected:
     void run() override;
 
 private:
+    struct Reader;
+    void startReader(std::unique_ptr<CaptureConnection> connection);
+    void readClient(Reader& reader);
+    void joinEndedReaders();
     void signalWindow();
 
     std::unique_ptr<CapturePipe> pipe_;
-    std::FILE* logFiles_[kProtocolCount] = {};
+    CaptureLogs logs_;
     CaptureSink& sink_;
     std::atomic<bool> signalPending_{false};
+    std::atomic<int> clientsReading_{0};
+    // Touched by the capture thread while it runs, and by stop() after.
+    std::list<std::unique_ptr<Reader>> readers_;
 };

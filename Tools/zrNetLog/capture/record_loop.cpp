@@ -5,11 +5,14 @@
 
 #include <string>
 
-CaptureEnd runRecordLoop(const ReadExactly& read, std::FILE* const (&logFiles)[kProtocolCount],
-                         const std::function<void(LogRecord)>& deliver) {
+CaptureEnd runRecordLoop(const ReadExactly& read, CaptureLogs& logs, const std::function<void(LogRecord)>& deliver) {
     for (;;) {
         uint8_t headerBytes[NetLogHeader::kSize];
-        if (!read(headerBytes, sizeof headerBytes)) return CaptureEnd::ReadFailed;
+        switch (read(headerBytes, sizeof headerBytes)) {
+        case ReadResult::Complete: break;
+        case ReadResult::Ended: return CaptureEnd::ClientClosed;
+        case ReadResult::Failed: return CaptureEnd::ReadFailed;
+        }
         const NetLogHeader header = NetLogHeader::parse(headerBytes);
 
         if (header.payloadBytes > kLargestPayloadBytes) {
@@ -18,7 +21,8 @@ CaptureEnd runRecordLoop(const ReadExactly& read, std::FILE* const (&logFiles)[k
         }
         LogRecord record;
         record.payload.resize(std::size_t(header.payloadBytes));
-        if (!record.payload.empty() && !read(record.payload.data(), record.payload.size()))
+        // A stream that ends after a header has ended inside its record.
+        if (!record.payload.empty() && read(record.payload.data(), record.payload.size()) != ReadResult::Complete)
             return CaptureEnd::ReadFailed;
 
         const std::optional<int> protocolIndex = protocolIndexOf(header.protocol);
@@ -29,8 +33,10 @@ CaptureEnd runRecordLoop(const ReadExactly& read, std::FILE* const (&logFiles)[k
         record.protocolIndex = *protocolIndex;
         record.direction = header.direction != 0 ? 1 : 0;
         record.timeStamp = header.timeStamp;
-        if (std::FILE* log = logFiles[record.protocolIndex])
+        if (std::FILE* log = logs.files[record.protocolIndex]) {
+            const std::lock_guard lock(logs.lock);
             writeLogEntry(log, record.direction, record.timeStamp, record.payload);
+        }
         deliver(std::move(record));
     }
 }

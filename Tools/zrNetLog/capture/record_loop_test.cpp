@@ -28,29 +28,31 @@ std::string contentsOf(std::FILE* file) {
     return text;
 }
 
-// Runs the loop over an in-memory stream that fails once it is used up.
+// Runs the loop over an in-memory stream: a read at its very end finds it
+// ended in order, a read beyond it fails.
 struct LoopRun {
     explicit LoopRun(const std::vector<uint8_t>& stream) {
-        for (std::FILE*& file : files) file = std::tmpfile();
+        for (std::FILE*& file : logs.files) file = std::tmpfile();
         DebugSink previous = setDebugSink([this](std::string_view text) { debug.append(text); });
         std::size_t position = 0;
         end = runRecordLoop(
             [&](void* buffer, std::size_t bytes) {
                 reads.push_back(bytes);
-                if (stream.size() - position < bytes) return false;
+                if (position == stream.size()) return ReadResult::Ended;
+                if (stream.size() - position < bytes) return ReadResult::Failed;
                 std::memcpy(buffer, stream.data() + position, bytes);
                 position += bytes;
-                return true;
+                return ReadResult::Complete;
             },
-            files, [this](LogRecord r) { delivered.push_back(std::move(r)); });
+            logs, [this](LogRecord r) { delivered.push_back(std::move(r)); });
         setDebugSink(std::move(previous));
-        for (int i = 0; i < kProtocolCount; ++i) logs[i] = contentsOf(files[i]);
+        for (int i = 0; i < kProtocolCount; ++i) texts[i] = contentsOf(logs.files[i]);
     }
     ~LoopRun() {
-        for (std::FILE* file : files) std::fclose(file);
+        for (std::FILE* file : logs.files) std::fclose(file);
     }
-    std::FILE* files[kProtocolCount];
-    std::string logs[kProtocolCount];
+    CaptureLogs logs;
+    std::string texts[kProtocolCount];
     std::vector<LogRecord> delivered;
     std::vector<std::size_t> reads;
     std::string debug;
@@ -69,10 +71,10 @@ TEST(RecordLoop, LogsQueuesAndRoutesEveryRecord) {
         record(4, 1, 4294967295u, {0xAB}),
         record(5, 0, 3, {}),
     }));
-    EXPECT_EQ(run.end, CaptureEnd::ReadFailed);
-    EXPECT_EQ(run.logs[0], "[>>> 7]\n00 00 01 00 00 00\n");
-    EXPECT_EQ(run.logs[1], "[<<< -1]\nAB\n");
-    EXPECT_EQ(run.logs[2], "[>>> 3]\n");
+    EXPECT_EQ(run.end, CaptureEnd::ClientClosed);
+    EXPECT_EQ(run.texts[0], "[>>> 7]\n00 00 01 00 00 00\n");
+    EXPECT_EQ(run.texts[1], "[<<< -1]\nAB\n");
+    EXPECT_EQ(run.texts[2], "[>>> 3]\n");
     ASSERT_EQ(run.delivered.size(), 3u);
     EXPECT_EQ(run.delivered[0].protocolIndex, 0);
     EXPECT_EQ(run.delivered[0].payload, (std::vector<uint8_t>{0, 0, 1, 0, 0, 0}));
@@ -91,15 +93,15 @@ TEST(RecordLoop, UnsupportedProtocolIsDroppedAndTheNextRecordHandled) {
     EXPECT_EQ(run.debug, "[queueMessage]\nUnsupported protocol 3\n");
     ASSERT_EQ(run.delivered.size(), 1u);
     EXPECT_EQ(run.delivered[0].payload, std::vector<uint8_t>{9});
-    EXPECT_EQ(run.logs[0], "[>>> 2]\n09\n");
-    EXPECT_EQ(run.logs[1] + run.logs[2], "");
+    EXPECT_EQ(run.texts[0], "[>>> 2]\n09\n");
+    EXPECT_EQ(run.texts[1] + run.texts[2], "");
 }
 
 TEST(RecordLoop, AnyNonzeroDirectionIsServerToClient) {
     const LoopRun run(record(5, 7, 1, {0x10}));
     ASSERT_EQ(run.delivered.size(), 1u);
     EXPECT_EQ(run.delivered[0].direction, 1);
-    EXPECT_EQ(run.logs[2], "[<<< 1]\n10\n");
+    EXPECT_EQ(run.texts[2], "[<<< 1]\n10\n");
 }
 
 TEST(RecordLoop, OversizedPayloadEndsTheCaptureWithoutAllocating) {
@@ -110,13 +112,30 @@ TEST(RecordLoop, OversizedPayloadEndsTheCaptureWithoutAllocating) {
     EXPECT_EQ(run.reads, std::vector<std::size_t>{24});
 }
 
-TEST(RecordLoop, StreamEndingInsideAPayloadDeliversNothingOfIt) {
-    std::vector<uint8_t> stream = record(2, 0, 1, {1, 2, 3, 4});
-    stream.resize(stream.size() - 1);
-    const LoopRun run(stream);
-    EXPECT_EQ(run.end, CaptureEnd::ReadFailed);
-    EXPECT_TRUE(run.delivered.empty());
-    EXPECT_EQ(run.logs[0], "");
+// Only an end between two records is the client's orderly end; one inside a
+// header or a payload is a failure, and the record cut delivers nothing.
+TEST(RecordLoop, StreamEndingInsideARecordFailsAndDeliversNothingOfIt) {
+    const std::vector<uint8_t> whole = concat({record(2, 0, 1, {9}), record(2, 0, 2, {1, 2, 3, 4})});
+    struct Case {
+        const char* name;
+        std::size_t bytesCut;
+        CaptureEnd end;
+    };
+    const Case cases[] = {
+        {"whole", 0, CaptureEnd::ClientClosed},
+        {"inside the payload", 1, CaptureEnd::ReadFailed},
+        {"after the header", 4, CaptureEnd::ReadFailed},
+        {"inside the header", 5, CaptureEnd::ReadFailed},
+        {"before the header", 28, CaptureEnd::ClientClosed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LoopRun run(std::vector<uint8_t>(whole.begin(), whole.end() - std::ptrdiff_t(c.bytesCut)));
+        EXPECT_EQ(run.end, c.end);
+        ASSERT_EQ(run.delivered.size(), c.bytesCut == 0 ? 2u : 1u);
+        EXPECT_EQ(run.texts[0], c.bytesCut == 0 ? "[>>> 1]\n09\n[>>> 2]\n01 02 03 04\n" : "[>>> 1]\n09\n");
+        EXPECT_EQ(run.debug, "");
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -8,6 +9,11 @@
 // feeds; conventionally they begin with a bracketed step name, such as
 // "[getChunk]\n...".
 void debugChannel(std::string_view text);
+
+// The same for a text that the cap of a message (MessageDebugLines) must not
+// hold back: the error that ends the message. The count of the lines held
+// back so far is written before it.
+void debugChannelUncapped(std::string_view text);
 
 // The platform output itself, whatever sink is set: for a sink that only
 // wraps it (the headless decoder clears its progress line first).
@@ -27,4 +33,25 @@ public:
     ~DebugChannelMute();
     DebugChannelMute(const DebugChannelMute&) = delete;
     DebugChannelMute& operator=(const DebugChannelMute&) = delete;
+};
+
+// At most this many debug lines of one message pass; a hostile message of a
+// few bytes could otherwise write hundreds of thousands.
+inline constexpr uint64_t kMessageDebugLineLimit = 100;
+
+// Caps the debug lines of the message being decoded on this thread while it
+// lives: after kMessageDebugLineLimit texts the rest are counted instead of
+// written. finish() then writes one line with their count, if any. The error
+// that ends a message or its object passes the cap (debugChannelUncapped).
+class MessageDebugLines {
+public:
+    MessageDebugLines();
+    // Ends the cap; writes nothing.
+    ~MessageDebugLines();
+    MessageDebugLines(const MessageDebugLines&) = delete;
+    MessageDebugLines& operator=(const MessageDebugLines&) = delete;
+
+    // Ends the cap and writes "[addNodes]\n<n> more debug lines of this
+    // message suppressed\n" when n texts were held back.
+    void finish();
 };

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "capture/log_file_open.h"
+
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -15,3 +18,15 @@ class DumpFailure : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Opens an input for reading without ever waiting (a named pipe is refused,
+// not read). Throws DumpFailure: "Not a regular file: FILE" or "Cannot open
+// log file: FILE".
+inline std::FILE* openDumpInput(const DumpInput& input) {
+    try {
+        return openLogFileForReading(input.path);
+    } catch (const LogFileOpenError& error) {
+        if (error.kind() == LogFileOpenError::Kind::NotRegularFile) throw DumpFailure("Not a regular file: " + input.path);
+        throw DumpFailure("Cannot open log file: " + input.path);
+    }
+}

@@ -1,6 +1,5 @@
 #include "dump/log_dump.h"
 
-#include "dump/utf8_path.h"
 
 #include "dump/message_stats.h"
 #include "dump/message_stream.h"
@@ -159,17 +158,7 @@ uint64_t UnwrappedClock::unwrap(uint32_t timeStamp) {
 }
 
 void checkDumpInputs(const std::vector<DumpInput>& inputs) {
-    for (const DumpInput& input : inputs) {
-        std::error_code error;
-        const std::filesystem::file_status status = std::filesystem::status(utf8Path(input.path), error);
-        const bool isFile = std::filesystem::exists(status);
-        if (isFile && !std::filesystem::is_regular_file(status)) throw DumpFailure("Not a regular file: " + input.path);
-        std::FILE* file = std::fopen(input.path.c_str(), "rb");
-        if (file == nullptr) throw DumpFailure("Cannot open log file: " + input.path);
-        std::fclose(file);
-        // What opens without being a file is a device (Windows' NUL or CON).
-        if (!isFile) throw DumpFailure("Not a regular file: " + input.path);
-    }
+    for (const DumpInput& input : inputs) std::fclose(openDumpInput(input));
 }
 
 void dumpLogs(const std::vector<DumpInput>& inputs, QIODevice& out, const DumpSettings& settings) {

@@ -5,8 +5,7 @@
 MessageStream::MessageStream(const DumpInput& input, int direction, std::shared_ptr<LogFileReadings> readings)
     : input_(input), direction_(direction), readings_(std::move(readings)),
       decode_(messageDecoderFor(input.protocolIndex)) {
-    file_ = std::fopen(input_.path.c_str(), "rb");
-    if (file_ == nullptr) throw DumpFailure("Cannot open log file: " + input_.path);
+    file_ = openDumpInput(input_);
     ++readings_->openStreams;
     message_.protocolIndex = input_.protocolIndex;
     message_.direction = direction_;

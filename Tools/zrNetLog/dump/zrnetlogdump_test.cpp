@@ -20,6 +20,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,19 +122,23 @@ TEST_F(ZrNetLogDump, MissingFileExitsOne) {
 }
 
 // Nothing is written when an input cannot be read: a directory where a
-// directory given holds its log, a device, a file whose reading fails (the
-// process's own memory, unmapped at offset 0).
+// directory given holds its log, a device, a named pipe, a file whose reading
+// fails (the process's own memory, unmapped at offset 0).
 TEST_F(ZrNetLogDump, InputsThatCannotBeReadExitOne) {
     const QString log = writeLog("GateKeeper.log", {{0, kPing}});
     const QString capture = dir.filePath("capture");
     const QString directory = capture + "/Game.log";
     ASSERT_TRUE(QDir().mkpath(directory));
+    // A named pipe without a writer: opening it to read would wait for ever.
+    const QString fifo = dir.filePath("Auth.log");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const struct {
         QStringList arguments;
         std::string err;
     } cases[] = {
         {{log, capture}, "Not a regular file: " + directory.toStdString() + "\n"},
         {{"--protocol", "game", "/dev/zero"}, "Not a regular file: /dev/zero\n"},
+        {{log, fifo}, "Not a regular file: " + fifo.toStdString() + "\n"},
         {{"--protocol", "game", "/proc/self/mem"}, "Cannot read log file: /proc/self/mem\n"},
     };
     for (const auto& c : cases) {

@@ -20,12 +20,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::size_t offset = 0;
     const ReadExactly read = [&](void* buffer, std::size_t byteCount) {
-        if (size - offset < byteCount) return false;
+        if (offset == size) return ReadResult::Ended;
+        if (size - offset < byteCount) return ReadResult::Failed;
         std::memcpy(buffer, data + offset, byteCount);
         offset += byteCount;
-        return true;
+        return ReadResult::Complete;
     };
-    std::FILE* logs[kProtocolCount] = {std::tmpfile(), std::tmpfile(), std::tmpfile()};
+    CaptureLogs logs;
+    for (std::FILE*& file : logs.files) file = std::tmpfile();
     std::vector<LogRecord> delivered[kProtocolCount];
     runRecordLoop(read, logs, [&](LogRecord record) {
         if (record.protocolIndex < 0 || record.protocolIndex >= kProtocolCount) fuzzFinding("protocol index out of range");
@@ -33,10 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
 
     for (int protocolIndex = 0; protocolIndex < kProtocolCount; ++protocolIndex) {
-        std::rewind(logs[protocolIndex]);
+        std::rewind(logs.files[protocolIndex]);
         LogRecord read;
         std::size_t count = 0;
-        while (getChunk(logs[protocolIndex], read.payload, read.timeStamp, read.direction)) {
+        while (getChunk(logs.files[protocolIndex], read.payload, read.timeStamp, read.direction)) {
             const std::vector<LogRecord>& records = delivered[protocolIndex];
             if (count >= records.size()) fuzzFinding("the log holds more entries than records were delivered");
             const LogRecord& record = records[count++];
@@ -45,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 fuzzFinding("a log entry differs from the record delivered");
         }
         if (count != delivered[protocolIndex].size()) fuzzFinding("a delivered record is missing from its log");
-        std::fclose(logs[protocolIndex]);
+        std::fclose(logs.files[protocolIndex]);
     }
     return 0;
 }

@@ -170,6 +170,7 @@ TEST(MessageBudget, NodesOfAMessageHaveALimit) {
         std::vector<uint8_t> next;
         std::string nextLines;
         std::string eventDebug = "";   // the debug line of each event before the limit's, line feed left out
+        std::string suppressed = "";   // the line that counts the events' lines beyond the first 100
     };
     // A few nodes above the bit vector, the list or the events, then more
     // nodes than the rest of the budget: each passes the limit by its last ones.
@@ -181,7 +182,7 @@ TEST(MessageBudget, NodesOfAMessageHaveALimit) {
         {"a long list of node ids", 1, longNodeListPayload(1000000), PayloadBuilder().u16(3).u32(77),
          "00000.002 <-- Auth2Cli_ClientRegisterReply [fg=#0000ff]\n  Challenge: 77\n"},
         {"a flood of unsupported notify events", 2, notifyEventFloodPayload(400000), kPingReply, kPingReplyLines,
-         "Unsupported proEventData type (0)"},
+         "Unsupported proEventData type (0)", "[addNodes]\n333228 more debug lines of this message suppressed\n"},
         {"a flood of null receivers", 2, nullReceiverFloodPayload(60000000), kPingReply, kPingReplyLines},
     };
     for (const NodeCase& c : cases) {
@@ -197,7 +198,7 @@ TEST(MessageBudget, NodesOfAMessageHaveALimit) {
         EXPECT_EQ(style.foreground, QStringLiteral("#ff0000"));
         EXPECT_TRUE(style.bold);
         EXPECT_EQ(describeNode(*drained.messages[1]), c.nextLines);
-        EXPECT_EQ(withoutLine(drained.debug, c.eventDebug), "[addNodes]\n" + kNodeLimitText + "\n");
+        EXPECT_EQ(withoutLine(drained.debug, c.eventDebug), c.suppressed + "[addNodes]\n" + kNodeLimitText + "\n");
     }
 }
 

@@ -1,5 +1,6 @@
 #include "game/message_decoders.h"
 
+#include "diagnostics/debug_channel.h"
 #include "game/game_decoder.h"
 #include "protocol/auth_decoder.h"
 #include "protocol/decode_error.h"
@@ -24,9 +25,14 @@ QueueAfterMessage decodeNextMessage(MessageDecoder decode, DisplayTree& tree, in
                                     const QString& time) {
     const uint64_t consumedBefore = queue.consumed();
     const uint64_t topsBefore = tree.topsAppended();
+    MessageDebugLines debugLines;
     try {
-        return decode(&tree, time, direction, queue) ? QueueAfterMessage::GoesOn : QueueAfterMessage::MustBeCleared;
+        const bool recognised = decode(&tree, time, direction, queue);
+        debugLines.finish();
+        return recognised ? QueueAfterMessage::GoesOn : QueueAfterMessage::MustBeCleared;
     } catch (const DecodeError& error) {
+        // The error that ends the message is written whatever was held back.
+        debugLines.finish();
         DisplayNode* top = tree.topsAppended() > topsBefore ? tree.lastTop() : nullptr;
         if (top == nullptr && queue.consumed() == consumedBefore) return QueueAfterMessage::MustBeCleared;
         if (top == nullptr) top = addTopNode(&tree, time, direction, QStringLiteral("Incomplete message"), kErrorColour);

@@ -124,7 +124,7 @@ void reportMessageError(DisplayNode* topNode, const std::string& text) {
     showMessageError(topNode, QString::fromStdString(text));
     std::string debugText = "[addNodes]\n" + text;
     if (debugText.back() != '\n') debugText += '\n';
-    debugChannel(debugText);
+    debugChannelUncapped(debugText);
 }
 
 bool rejectInvalidMessage(DisplayTree* tree, const QString& timeText, int direction, const char* protocolName,

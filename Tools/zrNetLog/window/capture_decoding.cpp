@@ -6,15 +6,22 @@
 #include <stdexcept>
 #include <string>
 
-struct CaptureDecoding::Run {
+struct CaptureDecoding::Run : CaptureSink::Capture {
     static constexpr int kQueues = kProtocolCount * kDirectionCount;
     std::shared_ptr<RecordStore> stores[kQueues];
     uint32_t storeIds[kQueues] = {};
+    // None when the model could take no more stores: the capture then shows nothing.
     std::unique_ptr<StoreDecoder> decoders[kQueues];
+    // Set under the sink's lock once the client has ended.
+    bool ended = false;
 
+    void push(LogRecord record) override {
+        if (decoders[0] == nullptr) return;
+        stores[queueIndexOf(record.protocolIndex, record.direction)]->append(record.payload, record.timeStamp);
+    }
     bool isFinished() const {
         for (const auto& decoder : decoders)
-            if (!decoder->isFinished()) return false;
+            if (decoder != nullptr && !decoder->isFinished()) return false;
         return true;
     }
 };
@@ -25,49 +32,54 @@ CaptureDecoding::CaptureDecoding(TrafficModel& model, std::function<void()> newE
 CaptureDecoding::~CaptureDecoding() {
     std::lock_guard lock(mutex_);
     for (auto& run : runs_)
-        for (auto& decoder : run->decoders) decoder->stop();
+        for (auto& decoder : run->decoders)
+            if (decoder != nullptr) decoder->stop();
     runs_.clear();
 }
 
-void CaptureDecoding::captureStarted() {
+CaptureSink::Capture* CaptureDecoding::captureStarted() {
     auto run = std::make_unique<Run>();
-    for (int queue = 0; queue < Run::kQueues; ++queue) {
-        run->stores[queue] = std::make_shared<RecordStore>();
-        const StoreInfo info{run->stores[queue], queue / kDirectionCount, queue % kDirectionCount};
-        try {
+    try {
+        for (int queue = 0; queue < Run::kQueues; ++queue) {
+            run->stores[queue] = std::make_shared<RecordStore>();
+            const StoreInfo info{run->stores[queue], queue / kDirectionCount, queue % kDirectionCount};
             run->storeIds[queue] = model_.addStore(info);
-        } catch (const std::length_error& error) {
-            // The capture runs on (its log files are written); the window shows none of it.
-            debugChannel(std::string("[captureStarted]\n") + error.what() + "\n");
-            return;
         }
-        run->decoders[queue] = std::make_unique<StoreDecoder>(
-            info, run->storeIds[queue], StoreDecoder::AfterClear::SkipWhatIsQueued, model_.topLines(), newEntries_);
-        run->decoders[queue]->start();
+    } catch (const std::length_error& error) {
+        // The capture runs on (its log files are written); the window shows none of it.
+        debugChannel(std::string("[captureStarted]\n") + error.what() + "\n");
+        for (auto& store : run->stores) store.reset();
     }
+    if (run->stores[0] != nullptr) {
+        for (int queue = 0; queue < Run::kQueues; ++queue) {
+            const StoreInfo info{run->stores[queue], queue / kDirectionCount, queue % kDirectionCount};
+            run->decoders[queue] = std::make_unique<StoreDecoder>(info, run->storeIds[queue],
+                                                                  StoreDecoder::AfterClear::SkipWhatIsQueued,
+                                                                  model_.topLines(), newEntries_);
+            run->decoders[queue]->start();
+        }
+    }
+    Run* started = run.get();
     std::lock_guard lock(mutex_);
-    current_ = run.get();
     runs_.push_back(std::move(run));
+    return started;
 }
 
-void CaptureDecoding::push(LogRecord record) {
-    if (current_ == nullptr) return;
-    current_->stores[queueIndexOf(record.protocolIndex, record.direction)]->append(record.payload, record.timeStamp);
-}
-
-void CaptureDecoding::captureEnded() {
-    if (current_ == nullptr) return;
-    for (auto& store : current_->stores) store->seal();
+void CaptureDecoding::captureEnded(Capture* capture) {
+    auto* run = static_cast<Run*>(capture);
+    for (auto& store : run->stores)
+        if (store != nullptr) store->seal();
     std::lock_guard lock(mutex_);
-    current_ = nullptr;
+    run->ended = true;
 }
 
 void CaptureDecoding::showDecoded(TrafficModel& model) {
     std::lock_guard lock(mutex_);
     for (auto run = runs_.begin(); run != runs_.end();) {
         // Finished is read before the last entries are taken, so none is left behind.
-        const bool finished = run->get() != current_ && (*run)->isFinished();
-        for (auto& decoder : (*run)->decoders) model.append(decoder->takeDecoded());
+        const bool finished = (*run)->ended && (*run)->isFinished();
+        for (auto& decoder : (*run)->decoders)
+            if (decoder != nullptr) model.append(decoder->takeDecoded());
         run = finished ? runs_.erase(run) : run + 1;
     }
 }
@@ -77,7 +89,8 @@ std::vector<std::pair<uint32_t, RecordPosition>> CaptureDecoding::storesInUse() 
     std::vector<std::pair<uint32_t, RecordPosition>> stores;
     for (const auto& run : runs_)
         for (int queue = 0; queue < Run::kQueues; ++queue)
-            stores.emplace_back(run->storeIds[queue], run->decoders[queue]->firstRecordInUse());
+            if (run->decoders[queue] != nullptr)
+                stores.emplace_back(run->storeIds[queue], run->decoders[queue]->firstRecordInUse());
     return stores;
 }
 

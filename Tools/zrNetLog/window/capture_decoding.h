@@ -10,10 +10,11 @@
 
 class TrafficModel;
 
-// What the capture thread reads, decoded for the window: each capture keeps
-// its records in six stores of its own, one per protocol and direction, each
-// decoded on a thread of its own as records arrive, so that a message waiting
-// for the rest of its bytes holds back no other queue. When a capture ends,
+// What the capture reads, decoded for the window: each capture (one client's
+// records) keeps its records in six stores of its own, one per protocol and
+// direction, each decoded on a thread of its own as records arrive, so that a
+// message waiting for the rest of its bytes holds back no other queue, and the
+// records of clients read at the same time never mix. When a capture ends,
 // its stores are sealed: every decoder goes on to the end of its records, and a
 // message still waiting ends as incomplete.
 class CaptureDecoding : public CaptureSink {
@@ -24,10 +25,9 @@ public:
     // Stops the decoders and waits for their threads.
     ~CaptureDecoding() override;
 
-    // CaptureSink (the capture thread):
-    void captureStarted() override;
-    void push(LogRecord record) override;
-    void captureEnded() override;
+    // CaptureSink (the clients' reader threads):
+    Capture* captureStarted() override;
+    void captureEnded(Capture* capture) override;
 
     // Appends to the model what the decoders have decoded, protocol by
     // protocol, client-to-server before server-to-client; GUI thread. A
@@ -46,6 +46,4 @@ private:
     std::function<void()> newEntries_;
     mutable std::mutex mutex_;
     std::vector<std::unique_ptr<Run>> runs_;
-    // The capture thread's current run.
-    Run* current_ = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "capture/capture_pipe.h"
 #include "capture/log_file.h"
 #include "testing/decode_harness.h"
+#include "testing/event_loop_watch.h"
 #include "testing/event_wait.h"
 #include "testing/payload_builder.h"
 #include "window/traffic_model.h"
@@ -29,6 +30,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -87,6 +91,14 @@ protected:
     }
 
     static PipeThread* captureThread(zrNetLogGUI& window) { return window.findChild<PipeThread*>(); }
+    // Launches the flood client, which sends the given number of records.
+    void launchFlood(zrNetLogGUI& window, int records) {
+        qputenv("ZR_FLOOD_RECORDS", QByteArray::number(records));
+        launch(window, QStringLiteral(ZRNETLOGFLOODCLIENT_PATH));
+    }
+    // Whether no client is being read (the capture thread itself listens on
+    // for the next one).
+    static bool noClientRead(zrNetLogGUI& window) { return captureThread(window)->clientsReading() == 0; }
 
     // Starts a capture without a client program and connects as the client.
     std::unique_ptr<CaptureClient> launchAndConnect(zrNetLogGUI& window) {
@@ -127,7 +139,7 @@ TEST_F(LiveCapture, ShowsAndLogsWhatTheClientSends) {
     zrNetLogGUI window;
     launch(window, client);
     ASSERT_TRUE(processEventsUntil([&] { return shown(window) == 5; })) << debug.text();
-    ASSERT_TRUE(processEventsUntil([&] { return !captureThread(window)->isRunning(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return noClientRead(window); }));
     // Each queue is decoded on its own, so the order of the messages of
     // different queues depends on timing; each must be there once.
     std::vector<std::string> messages;
@@ -152,7 +164,8 @@ TEST_F(LiveCapture, ShowsAndLogsWhatTheClientSends) {
               contentsOf(QFileInfo(client).absolutePath() + "/DemoTraffic/GateKeeper.log"));
     EXPECT_EQ(contentsOf(workDir.filePath("Auth.log")), "[>>> 40000]\n01 00 2A 00 00 00\n");
     EXPECT_EQ(contentsOf(workDir.filePath("Game.log")), "[<<< 50000]\n00 00 FA 00 00 00\n");
-    EXPECT_EQ(debug.text(), "[Error reading pipe]\n" + std::string(std::strerror(EPIPE)) + "\n");
+    // The client's end, between two records, is no error.
+    EXPECT_EQ(debug.text(), "");
 }
 
 TEST_F(LiveCapture, LaunchingAgainKeepsOneCaptureAndCapturesTheNextClient) {
@@ -167,13 +180,13 @@ TEST_F(LiveCapture, LaunchingAgainKeepsOneCaptureAndCapturesTheNextClient) {
     launch(window, first);
     PipeThread* thread = captureThread(window);
     ASSERT_TRUE(processEventsUntil([&] { return shown(window) == 1; }));
-    ASSERT_TRUE(processEventsUntil([&] { return !thread->isRunning(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return thread->clientsReading() == 0; }));
     launch(window, second);
     ASSERT_TRUE(processEventsUntil([&] { return shown(window) == 2; }));
     EXPECT_EQ(window.findChildren<PipeThread*>().size(), 1);
     EXPECT_EQ(captureThread(window), thread);
     EXPECT_EQ(childText(window, 1, 0), "Trans ID: 2");
-    ASSERT_TRUE(processEventsUntil([&] { return !thread->isRunning(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return thread->clientsReading() == 0; }));
     // Truncated by the first launch only: the second capture appended.
     EXPECT_EQ(contentsOf("GateKeeper.log"), "[>>> 10000]\n02 00 01 00 00 00\n[>>> 10000]\n02 00 02 00 00 00\n");
 }
@@ -187,46 +200,21 @@ TEST_F(LiveCapture, ClosingTheWindowEndsARunningCapture) {
     window.show();
     launch(window, client);
     ASSERT_TRUE(processEventsUntil([&] { return shown(window) >= 1; }));
-    EXPECT_TRUE(captureThread(window)->isRunning());
+    EXPECT_EQ(captureThread(window)->clientsReading(), 1);
     window.close();
     EXPECT_EQ(captureThread(window), nullptr);
     EXPECT_LT(shown(window), 100u);
     EXPECT_EQ(debug.text(), "");
 }
 
-// The window's event loop as a user feels it: the longest time between two
-// turns of a 10 ms timer, and the paints of the tree.
-class EventLoopWatch : public QObject {
-public:
-    explicit EventLoopWatch(QWidget* painted) {
-        painted->installEventFilter(this);
-        connect(&ticker_, &QTimer::timeout, this, [this] { longestGapMs = std::max(longestGapMs, sinceTick_.restart()); });
-        ticker_.start(10);
-        sinceTick_.start();
-    }
-    qint64 longestGapMs = 0;
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QTimer ticker_;
-    QElapsedTimer sinceTick_;
-};
-
 TEST_F(LiveCapture, FloodKeepsTheWindowTurningAndShowsEveryRecord) {
     constexpr int kRecords = 100000;
-    qputenv("ZR_FLOOD_RECORDS", QByteArray::number(kRecords));
     zrNetLogGUI window;
     window.show();
     EventLoopWatch watch(window.view()->viewport());
-    launch(window, QStringLiteral(ZRNETLOGFLOODCLIENT_PATH));
+    launchFlood(window, kRecords);
     ASSERT_TRUE(processEventsUntil([&] { return shown(window) == uint64_t(kRecords); }, 300000)) << shown(window);
-    ASSERT_TRUE(processEventsUntil([&] { return !captureThread(window)->isRunning(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return noClientRead(window); }));
     for (int i = 0; i < kRecords; i += 101) {
         const auto tree = window.model()->tree(uint64_t(i), 60000);
         ASSERT_EQ(tree->firstTop()->childCount(), 2) << i;
@@ -236,6 +224,130 @@ TEST_F(LiveCapture, FloodKeepsTheWindowTurningAndShowsEveryRecord) {
     // BM_LiveFlood measures the real figure.
     EXPECT_LT(watch.longestGapMs, 2000);
     EXPECT_GT(watch.paints, 10);
+}
+
+// The flood client's records, as the window shows them: GateKeeper ping
+// requests whose Trans ID counts from 0.
+std::vector<QString> floodTransIds(zrNetLogGUI& window, uint64_t first, uint64_t count) {
+    std::vector<QString> ids;
+    for (uint64_t i = first; i < first + count; ++i)
+        ids.push_back(window.model()->tree(i, 60000)->firstTop()->child(1)->text());
+    return ids;
+}
+
+// A second Launch! while a client still sends: each client is read to its
+// end by a reader of its own, as a capture of its own; neither is left
+// blocked in its writes.
+TEST_F(LiveCapture, SecondLaunchWhileAClientRunsCapturesBoth) {
+    constexpr int kRecords = 100000;
+    zrNetLogGUI window;
+    window.show();
+    EventLoopWatch watch(window.view()->viewport());
+    launchFlood(window, kRecords);
+    ASSERT_TRUE(processEventsUntil([&] { return shown(window) > 0; }));
+    QTest::qWait(300);
+    launchFlood(window, kRecords);
+    ASSERT_TRUE(processEventsUntil([&] { return shown(window) == 2 * uint64_t(kRecords); }, 300000))
+        << shown(window);
+    ASSERT_TRUE(processEventsUntil([&] { return noClientRead(window) && !window.isDecoding(); }));
+    EXPECT_EQ(window.findChildren<PipeThread*>().size(), 1);
+    // Every record of both clients is in the log, each entry whole.
+    {
+        std::FILE* log = std::fopen("GateKeeper.log", "rb");
+        ASSERT_NE(log, nullptr);
+        LogFileReader reader(log);
+        std::vector<uint8_t> payload;
+        uint32_t stamp = 0;
+        int direction = 0;
+        std::vector<int> seen(kRecords);
+        while (reader.next(payload, stamp, direction)) ++seen.at(stamp / 10000);
+        std::fclose(log);
+        EXPECT_FALSE(reader.malformed());
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), 2), kRecords);
+    }
+    // A message is never cut across the clients' records.
+    for (uint64_t i = 0; i < shown(window); i += 997)
+        ASSERT_EQ(window.model()->tree(i, 60000)->firstTop()->childCount(), 2) << treeOf(window, i);
+    EXPECT_LT(watch.longestGapMs, 2000);
+    EXPECT_EQ(debug.text(), "");
+}
+
+// The same with a client that holds its connection open: the client a launch
+// starts meanwhile is read to its end while the first one still waits.
+TEST_F(LiveCapture, ClientLaunchedWhileAnotherIsConnectedIsReadToItsEnd) {
+    constexpr int kRecords = 20000;
+    zrNetLogGUI window;
+    window.show();
+    std::unique_ptr<CaptureClient> held = launchAndConnect(window);
+    ASSERT_NE(held, nullptr);
+    ASSERT_TRUE(held->writeRecord(kAuth, 0, 10000, registerRequest(1)));
+    ASSERT_TRUE(processEventsUntil([&] { return shown(window) == 1; }));
+    launchFlood(window, kRecords);
+    ASSERT_TRUE(processEventsUntil([&] { return shown(window) == 1 + uint64_t(kRecords); }, 300000))
+        << shown(window);
+    // The flood client has ended while the first client is still read.
+    ASSERT_TRUE(processEventsUntil([&] { return captureThread(window)->clientsReading() == 1; }));
+    const std::vector<QString> ids = floodTransIds(window, 1, kRecords);
+    for (int i = 0; i < kRecords; i += 97) ASSERT_EQ(ids[std::size_t(i)], QStringLiteral("Trans ID: %1").arg(i));
+    ASSERT_TRUE(held->writeRecord(kAuth, 0, 20000, registerRequest(2)));
+    ASSERT_TRUE(processEventsUntil([&] { return shown(window) == 2 + uint64_t(kRecords); }));
+    EXPECT_EQ(childText(window, shown(window) - 1, 0), "Build ID: 2");
+    held.reset();
+    ASSERT_TRUE(processEventsUntil([&] { return noClientRead(window); }));
+}
+
+// A client's end between two records is its orderly end and no error; a
+// stream cut inside a header or a payload is reported.
+TEST_F(LiveCapture, OnlyAClientCutInsideARecordIsReported) {
+    uint8_t header[NetLogHeader::kSize];
+    NetLogHeader{2, 0, 10000, 6}.serialize(header);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> tail;   // sent after one whole record
+        std::string debugText;
+    };
+    const std::string brokenPipe = "[Error reading pipe]\n" + std::string(std::strerror(EPIPE)) + "\n";
+    const Case cases[] = {
+        {"orderly end", {}, ""},
+        {"cut inside a header", std::vector<uint8_t>(header, header + 10), brokenPipe},
+        {"cut inside a payload", [&] {
+             std::vector<uint8_t> tail(header, header + sizeof header);
+             tail.insert(tail.end(), {2, 0, 7});
+             return tail;
+         }(), brokenPipe},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        debug.clear();
+        zrNetLogGUI window;
+        std::unique_ptr<CaptureClient> client = launchAndConnect(window);
+        ASSERT_NE(client, nullptr);
+        ASSERT_TRUE(client->writeRecord(kGateKeeper, 0, 10000, authRequest(1)));
+        if (!c.tail.empty()) ASSERT_TRUE(client->write(c.tail.data(), c.tail.size()));
+        client.reset();
+        ASSERT_TRUE(processEventsUntil([&] { return shown(window) == 1 && noClientRead(window); }));
+        EXPECT_EQ(debug.text(), c.debugText);
+    }
+}
+
+// A client whose stream cannot be followed is let go, not left blocked in
+// its writes.
+TEST_F(LiveCapture, ClientSendingAPayloadTooLargeIsLetGo) {
+    zrNetLogGUI window;
+    std::unique_ptr<CaptureClient> client = launchAndConnect(window);
+    ASSERT_NE(client, nullptr);
+    uint8_t header[NetLogHeader::kSize];
+    NetLogHeader{2, 0, 10000, 1ull << 40}.serialize(header);
+    ASSERT_TRUE(client->write(header, sizeof header));
+    std::atomic<bool> writeFailed{false};
+    std::thread writer([&] {
+        const std::vector<uint8_t> chunk(1 << 20);
+        for (int i = 0; i < 1000 && !writeFailed; ++i) writeFailed = !client->write(chunk.data(), chunk.size());
+    });
+    ASSERT_TRUE(processEventsUntil([&] { return writeFailed.load(); }, 60000));
+    writer.join();
+    EXPECT_TRUE(noClientRead(window));
+    EXPECT_EQ(debug.text(), "[queueMessage]\nPayload too large (1099511627776 bytes)\n");
 }
 
 // Each queue is decoded on its own: a Game message waiting for its bytes and
@@ -275,7 +387,7 @@ TEST_F(LiveCapture, StalledMessagesHoldBackNoOtherQueue) {
               "  Trans ID: 7\n"
               "  Address: \n");
     client.reset();
-    ASSERT_TRUE(processEventsUntil([&] { return shown(window) == 202 && !captureThread(window)->isRunning(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return shown(window) == 202 && noClientRead(window); }));
     EXPECT_EQ(treeOf(window, 201),
               "00000.001 --> Cli2Game_PropagateBuffer [fg=#ff0000 bold]\n"
               "  Message incomplete: no more data [fg=#ff0000]\n");
@@ -319,7 +431,7 @@ TEST_F(LiveCapture, OversizedPingEndsItsMessageAndTheStreamGoesOn) {
     ASSERT_TRUE(processEventsUntil([&] { return shown(window) == 4; }));
     EXPECT_EQ(childText(window, 3, 0), "Trans ID: 4");
     client.reset();
-    ASSERT_TRUE(processEventsUntil([&] { return !captureThread(window)->isRunning(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return noClientRead(window); }));
     EXPECT_NE(debug.text().find("[addNodes]\nField too large (4294967295 bytes)\n"), std::string::npos) << debug.text();
 }
 
@@ -377,7 +489,7 @@ TEST_F(LiveCapture, LoadedLogNeverMixesWithTheLiveCapture) {
     // The capture's messages kept arriving while the file was loaded.
     EXPECT_GT(liveDuringLoad, 0);
     client.reset();
-    ASSERT_TRUE(processEventsUntil([&] { return !captureThread(window)->isRunning(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return noClientRead(window); }));
 }
 
 }  // namespace

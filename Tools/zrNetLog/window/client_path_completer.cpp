@@ -1,55 +1,128 @@
 #include "window/client_path_completer.h"
 
 #include <QDir>
-#include <QFileSystemModel>
-#include <QSortFilterProxyModel>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QStringListModel>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
 
 namespace {
 
-// Keeps directories and the files the user may run.
-class ProgramsOnly : public QSortFilterProxyModel {
-public:
-    ProgramsOnly(QFileSystemModel* source, QObject* parent) : QSortFilterProxyModel(parent), source_(source) {
-        setSourceModel(source);
-    }
+// The directory a text names, absolute, and the start of the names it
+// completes: "/opt/Velka/cl" is /opt/Velka and "cl"; a text without a
+// directory completes in the current directory.
+struct PathPrefix {
+    QString directory;
+    QString namePrefix;
 
-protected:
-    bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
-        const QModelIndex index = source_->index(row, 0, parent);
-        return source_->isDir(index) || QFileInfo(source_->filePath(index)).isExecutable();
+    QString pathOf(const QString& name) const {
+        return directory.endsWith(QLatin1Char('/')) ? directory + name : directory + QLatin1Char('/') + name;
     }
-
-private:
-    QFileSystemModel* source_;
 };
+
+PathPrefix splitPrefix(const QString& text) {
+    const QString path = QDir::fromNativeSeparators(text);
+    const int slash = int(path.lastIndexOf(QLatin1Char('/')));
+    if (slash < 0) return {QDir::currentPath(), path};
+    return {QDir::cleanPath(QDir::current().absoluteFilePath(path.left(slash + 1))), path.mid(slash + 1)};
+}
+
+bool isProgram(const QFileInfo& file, const ClientProgramFilter& programs) {
+    if (programs.executablesOnly && !file.isExecutable()) return false;
+    if (programs.nameFilter == nullptr) return true;
+    return QDir::match(QString::fromLatin1(programs.nameFilter), file.fileName());
+}
 
 }  // namespace
 
-ClientPathCompleter::ClientPathCompleter(ClientProgramFilter programs, QObject* parent)
-    : QCompleter(parent), fileSystem_(new QFileSystemModel(this)), executablesOnly_(programs.executablesOnly) {
-    fileSystem_->setRootPath(QDir::currentPath());
-    fileSystem_->setFilter(QDir::AllEntries | QDir::AllDirs | QDir::NoDotAndDotDot);
-    if (programs.nameFilter != nullptr) fileSystem_->setNameFilters({QString::fromLatin1(programs.nameFilter)});
-    if (executablesOnly_)
-        setModel(new ProgramsOnly(fileSystem_, this));
-    else
-        setModel(fileSystem_);
+// What the listing thread shares with the completer, which may be gone
+// before the thread ends.
+struct ClientPathCompleter::Listing {
+    std::mutex lock;
+    ClientPathCompleter* completer = nullptr;   // null once the completer is gone
+    // A listing whose request is no longer the latest stops early.
+    std::atomic<uint64_t> latestRequest{0};
+};
+
+ClientPathCompleter::ClientPathCompleter(ClientProgramFilter programs, QLineEdit* field)
+    : QCompleter(field),
+      field_(field),
+      completions_(new QStringListModel(this)),
+      programs_(programs),
+      listing_(std::make_shared<Listing>()) {
+    listing_->completer = this;
+    setModel(completions_);
+    // The listing has chosen the entries already.
+    setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    connect(field_, &QLineEdit::textEdited, this, &ClientPathCompleter::listCompletionsOf);
 }
 
-// Behind the filter the completer no longer sees a file system model, so it
-// is told here how paths split into the model's levels, as it does for one.
-QStringList ClientPathCompleter::splitPath(const QString& path) const {
-    if (!executablesOnly_) return QCompleter::splitPath(path);
-    const QString absolute = QDir::isRelativePath(path) && !path.isEmpty()
-                                 ? QDir::currentPath() + QLatin1Char('/') + path
-                                 : path;
-    QStringList parts = QDir::fromNativeSeparators(absolute).split(QLatin1Char('/'));
-    if (absolute.startsWith(QLatin1Char('/'))) parts[0] = QStringLiteral("/");
-    return parts;
+ClientPathCompleter::~ClientPathCompleter() {
+    const std::lock_guard lock(listing_->lock);
+    listing_->completer = nullptr;
+    ++listing_->latestRequest;
 }
 
-QString ClientPathCompleter::pathFromIndex(const QModelIndex& index) const {
-    if (!executablesOnly_) return QCompleter::pathFromIndex(index);
-    const auto* filter = static_cast<const QSortFilterProxyModel*>(model());
-    return fileSystem_->filePath(filter->mapToSource(index));
+bool ClientPathCompleter::isListing() const { return running_ || pending_; }
+
+void ClientPathCompleter::listCompletionsOf(const QString& text) {
+    ++listing_->latestRequest;
+    // Until the listing is done, the entries listed before that still fit are
+    // offered: the field shows them at once.
+    const PathPrefix prefix = splitPrefix(text);
+    const QString start = prefix.pathOf(prefix.namePrefix);
+    QStringList stillFitting;
+    for (const QString& completion : completions_->stringList())
+        if (completion.startsWith(start, Qt::CaseInsensitive)) stillFitting << completion;
+    completions_->setStringList(stillFitting);
+    if (text.isEmpty()) {
+        pending_ = false;
+        return;
+    }
+    if (running_) {
+        pendingText_ = text;
+        pending_ = true;
+        return;
+    }
+    startListing(text);
+}
+
+void ClientPathCompleter::startListing(const QString& text) {
+    running_ = true;
+    const PathPrefix prefix = splitPrefix(text);
+    const uint64_t request = listing_->latestRequest.load();
+    // Detached: a directory on a slow disk may keep it for a while, and nobody
+    // needs to wait for it.
+    std::thread([listing = listing_, prefix, programs = programs_, request, text] {
+        QStringList found;
+        QDirIterator entries(prefix.directory, QDir::AllEntries | QDir::NoDotAndDotDot);
+        while (entries.hasNext() && found.size() < kMaxCompletions) {
+            if (listing->latestRequest.load() != request) break;
+            entries.next();
+            const QFileInfo entry = entries.fileInfo();
+            if (!entry.fileName().startsWith(prefix.namePrefix, Qt::CaseInsensitive)) continue;
+            if (entry.isDir() || isProgram(entry, programs)) found << prefix.pathOf(entry.fileName());
+        }
+        found.sort(Qt::CaseInsensitive);
+        const std::lock_guard lock(listing->lock);
+        if (ClientPathCompleter* completer = listing->completer)
+            QMetaObject::invokeMethod(
+                completer, [completer, text, found] { completer->takeListing(text, found); }, Qt::QueuedConnection);
+    }).detach();
+}
+
+void ClientPathCompleter::takeListing(const QString& text, const QStringList& completions) {
+    running_ = false;
+    if (pending_) {
+        pending_ = false;
+        startListing(pendingText_);
+        return;
+    }
+    if (field_->text() != text) return;
+    completions_->setStringList(completions);
+    if (field_->hasFocus() && !completions.isEmpty()) complete();
 }

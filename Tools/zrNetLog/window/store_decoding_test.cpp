@@ -183,7 +183,7 @@ TEST(DecodedAgain, ErrorsInvalidMessagesBudgetsAndALastMessageCutShort) {
 // another queue waits too.
 class LiveDecoding : public ::testing::Test {
 protected:
-    LiveDecoding() : capture(model, {}) { capture.captureStarted(); }
+    LiveDecoding() : capture(model, {}), client(capture.captureStarted()) {}
 
     // Shows what is decoded until the model holds the given number of messages.
     bool showUntil(uint64_t messages) {
@@ -202,18 +202,19 @@ protected:
 
     TrafficModel model;
     CaptureDecoding capture;
+    CaptureSink::Capture* client;
     DebugCapture debug;
 };
 
 TEST_F(LiveDecoding, TwoStalledMessagesHoldBackNoOtherQueue) {
-    capture.push(LogRecord{kGame, 0, 10000, {2, 0}});                  // a propagated buffer, cut short
-    capture.push(LogRecord{kGateKeeper, 0, 20000, {2, 0, 1, 0}});      // a request missing two bytes
-    capture.push(LogRecord{kAuth, 0, 30000, PayloadBuilder().u16(1).u32(9)});
-    capture.push(LogRecord{kAuth, 0, 40000, PayloadBuilder().u16(1).u32(10)});
+    client->push(LogRecord{kGame, 0, 10000, {2, 0}});                  // a propagated buffer, cut short
+    client->push(LogRecord{kGateKeeper, 0, 20000, {2, 0, 1, 0}});      // a request missing two bytes
+    client->push(LogRecord{kAuth, 0, 30000, PayloadBuilder().u16(1).u32(9)});
+    client->push(LogRecord{kAuth, 0, 40000, PayloadBuilder().u16(1).u32(10)});
     ASSERT_TRUE(showUntil(2));
-    capture.push(LogRecord{kGateKeeper, 0, 50000, {0, 0}});
+    client->push(LogRecord{kGateKeeper, 0, 50000, {0, 0}});
     ASSERT_TRUE(showUntil(3));
-    capture.captureEnded();
+    capture.captureEnded(client);
     ASSERT_TRUE(showUntil(4));
     EXPECT_EQ(shown(),
               "00000.003 --> Cli2Auth_ClientRegisterRequest [fg=#0000ff]\n"
@@ -227,16 +228,40 @@ TEST_F(LiveDecoding, TwoStalledMessagesHoldBackNoOtherQueue) {
 }
 
 TEST_F(LiveDecoding, AnInvalidMessagePassesOverWhatIsQueuedThenDecodingGoesOn) {
-    capture.push(LogRecord{kGateKeeper, 0, 10000, PayloadBuilder().u16(77).u32(1)});
+    client->push(LogRecord{kGateKeeper, 0, 10000, PayloadBuilder().u16(77).u32(1)});
     ASSERT_TRUE(showUntil(1));
-    capture.push(LogRecord{kGateKeeper, 0, 20000, PayloadBuilder().u16(2).u32(5)});
-    capture.captureEnded();
+    client->push(LogRecord{kGateKeeper, 0, 20000, PayloadBuilder().u16(2).u32(5)});
+    capture.captureEnded(client);
     ASSERT_TRUE(showUntil(2));
     EXPECT_EQ(shown(),
               "00000.001 --> Invalid Cli2GateKeeper message (77) [fg=#ff0000 bold]\n"
               "00000.002 --> Cli2GateKeeper_AuthSrvIpAddressRequest [fg=#800080]\n"
               "  Trans ID: 5\n");
     EXPECT_EQ(debug.text(), "Invalid Cli2GateKeeper message (77)\n");
+}
+
+// Clients read at the same time are captures of their own: a message cut
+// across two records of one client is never completed by another's bytes.
+TEST_F(LiveDecoding, RecordsOfClientsReadAtOnceNeverMix) {
+    CaptureSink::Capture* second = capture.captureStarted();
+    client->push(LogRecord{kGateKeeper, 0, 10000, {2, 0, 1, 0}});   // a request missing two bytes
+    second->push(LogRecord{kGateKeeper, 0, 20000, PayloadBuilder().u16(2).u32(7)});
+    ASSERT_TRUE(showUntil(1));
+    second->push(LogRecord{kGateKeeper, 0, 30000, {2, 0}});          // a request missing its Trans ID
+    client->push(LogRecord{kGateKeeper, 0, 40000, {0, 0}});
+    ASSERT_TRUE(showUntil(2));
+    capture.captureEnded(client);
+    capture.captureEnded(second);
+    ASSERT_TRUE(showUntil(3));
+    EXPECT_EQ(shown(),
+              "00000.002 --> Cli2GateKeeper_AuthSrvIpAddressRequest [fg=#800080]\n"
+              "  Trans ID: 7\n"
+              "00000.001 --> Cli2GateKeeper_AuthSrvIpAddressRequest [fg=#800080]\n"
+              "  Trans ID: 1\n"
+              "00000.003 --> Cli2GateKeeper_AuthSrvIpAddressRequest [fg=#ff0000 bold]\n"
+              "  Message incomplete: no more data [fg=#ff0000]\n");
+    for (int i = 0; i < 5000 && capture.isDecoding(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(capture.isDecoding());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "window/zrnetlog_gui.h"
 
 #include "capture/capture_files.h"
+#include "capture/log_file_open.h"
 #include "capture/pipe_thread.h"
 #include "dump/tree_writer.h"
 #include "window/client_path_completer.h"
@@ -31,7 +32,6 @@
 #include <QSettings>
 #include <QTimer>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -134,7 +134,7 @@ void zrNetLogGUI::createWidgets() {
     auto* clientLabel = new QLabel(tr("Velka &Client:"));
     clientPath_ = new QLineEdit;
     clientLabel->setBuddy(clientPath_);
-    clientPath_->setCompleter(new ClientPathCompleter(clientProgramFilter(), this));
+    clientPath_->setCompleter(new ClientPathCompleter(clientProgramFilter(), clientPath_));
 
     launchButton_ = new QPushButton(tr("&Launch!"));
     loadGateButton_ = new QPushButton(tr("Load GateKeeper Log"));
@@ -404,12 +404,13 @@ void zrNetLogGUI::loadLog(const QString& title, int protocolIndex) {
     if (load_ != nullptr) return;
     const QString path = chooseFile_(this, title);
     if (path.isEmpty() || closing_) return;
-    errno = 0;
-    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
-    if (file == nullptr) {
-        const int error = errno;
+    std::FILE* file = nullptr;
+    try {
+        // Never waits: a named pipe or a device is refused, not read.
+        file = openLogFileForReading(path.toStdString());
+    } catch (const LogFileOpenError& error) {
         showBox(this, QMessageBox::Critical, tr("Error"), tr("Cannot open log file"),
-                QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error))));
+                QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(error.what())));
         return;
     }
     try {

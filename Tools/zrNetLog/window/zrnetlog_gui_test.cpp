@@ -6,6 +6,8 @@
 #include "dump/log_dump.h"
 #include "protocol/payload_readers.h"
 #include "testing/decode_harness.h"
+#include "testing/window_helpers.h"
+#include "testing/event_loop_watch.h"
 #include "testing/event_wait.h"
 #include "testing/hostile_messages.h"
 #include "testing/payload_builder.h"
@@ -15,6 +17,7 @@
 #include "window/traffic_model.h"
 #include "window/traffic_view.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
@@ -25,6 +28,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileSystemModel>
+#include <QFileSystemWatcher>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,10 +46,20 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <thread>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -53,36 +67,6 @@ using Entries = std::vector<std::pair<int, std::vector<uint8_t>>>;
 
 std::vector<uint8_t> authRequest(uint32_t transId) { return PayloadBuilder().u16(2).u32(transId); }
 std::vector<uint8_t> authReply(uint32_t transId) { return PayloadBuilder().u16(2).u32(transId).netString("a"); }
-
-QPushButton* buttonWithText(QWidget& window, const QString& text) {
-    for (QPushButton* button : window.findChildren<QPushButton*>())
-        if (button->text() == text) return button;
-    return nullptr;
-}
-
-// Answers every message box that comes up while it lives, keeping what each said.
-class BoxCatcher {
-public:
-    struct Box {
-        QString title, text, details;
-        QMessageBox::Icon icon;
-        QMessageBox::StandardButtons buttons;
-    };
-    BoxCatcher() {
-        QObject::connect(&poll_, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                boxes.push_back({box->windowTitle(), box->text(), box->informativeText(), box->icon(),
-                                 box->standardButtons()});
-                box->accept();
-            }
-        });
-        poll_.start(5);
-    }
-    std::vector<Box> boxes;
-
-private:
-    QTimer poll_;
-};
 
 void pressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers) {
     QKeyEvent press(QEvent::KeyPress, key, modifiers);
@@ -125,12 +109,6 @@ std::string everyNodeOpened(zrNetLogGUI& window) {
     return text;
 }
 
-std::string dumpText(const QString& path, int protocolIndex) {
-    QBuffer out;
-    out.open(QIODevice::WriteOnly);
-    dumpLogs({{QFile::encodeName(path).toStdString(), protocolIndex}}, out, TreeFormat::Text);
-    return out.data().toStdString();
-}
 
 // What the zrNetLogDump program itself prints of the file (its line ends as
 // LF, where Windows writes CR LF).
@@ -182,10 +160,11 @@ protected:
         EXPECT_TRUE(processEventsUntil([&] { return !window.isLoading(); }));
     }
 
-    // Hands records to the window as a capture does, and waits until the
-    // window shows the given number of messages.
-    static void capture(zrNetLogGUI& window, const std::vector<LogRecord>& records, uint64_t shown) {
-        for (const LogRecord& record : records) window.captureSink().push(record);
+    // Hands records to the window as a client's capture does, and waits until
+    // the window shows the given number of messages.
+    static void capture(zrNetLogGUI& window, CaptureSink::Capture* client, const std::vector<LogRecord>& records,
+                        uint64_t shown) {
+        for (const LogRecord& record : records) client->push(record);
         EXPECT_TRUE(processEventsUntil([&] { return window.model()->messageCount() >= shown; }));
     }
 
@@ -245,13 +224,12 @@ TEST_F(Window, LaysOutItsRowsWithTheirTexts) {
     EXPECT_EQ(label->buddy(), clientPath);
     auto* completer = qobject_cast<ClientPathCompleter*>(clientPath->completer());
     ASSERT_NE(completer, nullptr);
-    QFileSystemModel* model = completer->fileSystemModel();
-    EXPECT_EQ(model->rootPath(), QDir::currentPath());
-    EXPECT_EQ(model->filter(), QDir::AllEntries | QDir::AllDirs | QDir::NoDotAndDotDot);
-    // Programs are picked by the name filter "*.exe" on Windows, by their
-    // execute permission elsewhere (ClientPathCompleterListsProgramsAndDirectories).
-    const ClientProgramFilter programs = clientProgramFilter();
-    EXPECT_EQ(model->nameFilters(), programs.nameFilter ? QStringList{programs.nameFilter} : QStringList{});
+    // Nothing is listed, let alone watched, until the field is edited
+    // (ClientPathCompleterListsProgramsAndDirectories).
+    EXPECT_FALSE(completer->isListing());
+    EXPECT_EQ(completer->model()->rowCount(), 0);
+    EXPECT_TRUE(window.findChildren<QFileSystemModel*>().isEmpty());
+    EXPECT_TRUE(window.findChildren<QFileSystemWatcher*>().isEmpty());
 }
 
 TEST_F(Window, SlotsAreDeclaredInTheirOrder) {
@@ -321,6 +299,97 @@ TEST_F(Window, UnreadableLogShowsTheErrorBox) {
     EXPECT_EQ(box.buttons, QMessageBox::Ok);
     EXPECT_FALSE(window.isLoading());
     EXPECT_EQ(window.model()->messageCount(), 0u);
+}
+
+// Anything but a regular file is refused with the box naming it, before a
+// byte of it is read: a named pipe without a writer would hold the window in
+// its open, a device would never end. The window must answer at once.
+TEST_F(Window, FilesThatAreNotRegularFilesAreRefusedAtOnce) {
+    struct Case {
+        const char* name;
+        QString path;
+        const char* reason;
+    };
+    std::vector<Case> cases = {{"a directory", workDir.path(), "Not a regular file (a directory)"}};
+#ifndef _WIN32
+    const QString fifo = workDir.filePath("x.log");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    cases.push_back({"a named pipe", fifo, "Not a regular file (a named pipe)"});
+    cases.push_back({"a device", "/dev/zero", "Not a regular file (a device)"});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zrNetLogGUI window;
+        window.show();
+        window.setFileChooser([&](QWidget*, const QString&) { return c.path; });
+        // Should the window wait in an open of the pipe, a writer comes after
+        // a while and lets it go on: the test then fails instead of hanging.
+        std::atomic<bool> done{false};
+        std::thread watchdog([&] {
+            for (int i = 0; i < 300 && !done.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+#ifndef _WIN32
+            if (!done.load() && c.path.endsWith("x.log")) {
+                const int writer = ::open(QFile::encodeName(c.path).constData(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0) ::close(writer);
+            }
+#endif
+        });
+        BoxCatcher catcher;
+        QElapsedTimer clock;
+        clock.start();
+        buttonWithText(window, "Load GateKeeper Log")->click();
+        const qint64 elapsedMs = clock.elapsed();
+        done = true;
+        watchdog.join();
+        EXPECT_LT(elapsedMs, 2000);
+        ASSERT_EQ(catcher.boxes.size(), 1u);
+        const BoxCatcher::Box& box = catcher.boxes[0];
+        EXPECT_EQ(box.title, "Error");
+        EXPECT_EQ(box.text, "Cannot open log file");
+        EXPECT_EQ(box.details, QDir::toNativeSeparators(c.path) + "\n" + c.reason);
+        EXPECT_EQ(box.icon, QMessageBox::Critical);
+        EXPECT_FALSE(window.isLoading());
+        EXPECT_EQ(window.model()->messageCount(), 0u);
+        EXPECT_TRUE(buttonWithText(window, "Load GateKeeper Log")->isEnabled());
+    }
+}
+
+// One message writes at most 100 debug lines, then one line that counts the
+// rest, in the window as in zrNetLogDump: a notify message of a few bytes
+// announcing 400,000 unsupported events wrote a third of a million.
+TEST_F(Window, DebugLinesOfOneMessageAreCapped) {
+    const std::string eventLine = "Unsupported proEventData type (0)\n";
+    std::string hundredLines;
+    for (int i = 0; i < 100; ++i) hundredLines += eventLine;
+    const std::vector<uint8_t> ping = PayloadBuilder().u16(0).u32(250);
+    struct Case {
+        const char* name;
+        uint32_t events;
+        std::string debugText;   // of the flood's message, then a ping's
+    };
+    const Case cases[] = {
+        {"as many events as the cap", 100, hundredLines},
+        {"a few more", 150, hundredLines + "[addNodes]\n50 more debug lines of this message suppressed\n"},
+        {"a hostile flood", 400000,
+         hundredLines + "[addNodes]\n333228 more debug lines of this message suppressed\n"
+                        "[addNodes]\nDisplay node limit exceeded: this message would make more than the 1000000 "
+                        "nodes allowed\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each message has lines of its own: the cap of one leaves the next whole.
+        const QString log = writeLog("Game.log", {{1, notifyEventFloodPayload(c.events)},
+                                                  {1, notifyEventFloodPayload(3)}, {1, ping}});
+        const std::string expected = c.debugText + eventLine + eventLine + eventLine;
+        zrNetLogGUI window;
+        debug.clear();
+        load(window, log, kGame);
+        ASSERT_EQ(window.model()->messageCount(), 3u);
+        EXPECT_EQ(debug.text(), expected);
+        debug.clear();
+        dumpText(log, kGame);
+        EXPECT_EQ(debug.text(), expected);
+    }
 }
 
 TEST_F(Window, LoadedLogCutShortShowsTheLastMessageIncomplete) {
@@ -473,17 +542,17 @@ TEST_F(Window, ClearEmptiesTheTreeGivesTheMemoryBackAndQueuedMessagesStillCome) 
     ASSERT_NE(window.model()->store(storeId).store, nullptr);
     EXPECT_GT(window.model()->entryBytes(), 0u);
 
-    window.captureSink().captureStarted();
-    capture(window, {LogRecord{0, 0, 0, authRequest(1)}}, window.model()->messageCount() + 1);
-    window.captureSink().push(LogRecord{0, 0, 0, {2, 0, 2}});   // waits for the rest of its Trans ID
+    CaptureSink::Capture* client = window.captureSink().captureStarted();
+    capture(window, client, {LogRecord{0, 0, 0, authRequest(1)}}, window.model()->messageCount() + 1);
+    client->push(LogRecord{0, 0, 0, {2, 0, 2}});   // waits for the rest of its Trans ID
     buttonWithText(window, "&Clear output")->click();
     EXPECT_EQ(window.model()->messageCount(), 0u);
     EXPECT_EQ(window.view()->rowCount(), 0u);
     EXPECT_EQ(window.model()->entryBytes(), 0u);
     EXPECT_EQ(window.model()->store(storeId).store, nullptr);   // the loaded log's records are freed
 
-    capture(window, {LogRecord{0, 0, 0, {0, 0, 0}}}, 1);
-    window.captureSink().captureEnded();
+    capture(window, client, {LogRecord{0, 0, 0, {0, 0, 0}}}, 1);
+    window.captureSink().captureEnded(client);
     EXPECT_EQ(messageTree(window, 0),
               "00000.000 --> Cli2GateKeeper_AuthSrvIpAddressRequest [fg=#800080]\n"
               "  Trans ID: 2\n");
@@ -493,25 +562,24 @@ TEST_F(Window, AutoscrollFollowsNewMessagesOnlyWhenOn) {
     zrNetLogGUI window;
     window.show();
     QScrollBar* scrollBar = window.view()->verticalScrollBar();
-    window.captureSink().captureStarted();
+    CaptureSink::Capture* client = window.captureSink().captureStarted();
     std::vector<LogRecord> records;
     for (int i = 0; i < 200; ++i) records.push_back(LogRecord{0, 0, 0, authRequest(uint32_t(i))});
-    capture(window, records, 200);
+    capture(window, client, records, 200);
     EXPECT_GT(scrollBar->maximum(), 0);
     EXPECT_EQ(scrollBar->value(), scrollBar->maximum());
 
     scrollBar->setValue(0);
     window.findChild<QCheckBox*>()->setChecked(false);
-    capture(window, records, 400);
+    capture(window, client, records, 400);
     EXPECT_EQ(scrollBar->value(), 0);
-    window.captureSink().captureEnded();
+    window.captureSink().captureEnded(client);
 }
 
 TEST_F(Window, CloseWhileAMessageWaitsForItsBytesEndsPromptly) {
     auto window = std::make_unique<zrNetLogGUI>();
     window->show();
-    window->captureSink().captureStarted();
-    window->captureSink().push(LogRecord{0, 1, 0, {2, 0, 7}});
+    window->captureSink().captureStarted()->push(LogRecord{0, 1, 0, {2, 0, 7}});
     QElapsedTimer clock;
     clock.start();
     window->close();
@@ -808,39 +876,92 @@ TEST_F(Window, OpeningACostlyMessageKeepsTheWindowTurning) {
     EXPECT_EQ(window.view()->nodeAtRow(1), (NodeRef{0, 1}));
 }
 
+#ifndef _WIN32
+// The process's processor time so far, every thread's, user and system.
+qint64 processCpuMs() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+}
+#endif
+
 TEST_F(Window, ClientPathCompleterListsProgramsAndDirectories) {
     QDir(workDir.path()).mkdir("Games");
-    for (const char* name : {"client", "cliff.txt"}) {
+    QDir(workDir.path()).mkdir("Gallery");
+    for (const char* name : {"client", "cliff.txt", "Client.exe", "Games/runner", "Games/notes"}) {
         QFile file(workDir.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("#!/bin/sh\n");
     }
-    QFile(workDir.filePath("client")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (const char* name : {"client", "Games/runner"})
+        QFile(workDir.filePath(name)).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     zrNetLogGUI window;
     window.show();
-    QCompleter* completer = qobject_cast<QLineEdit*>(window.findChild<QLabel*>()->buddy())->completer();
-    const auto completions = [&](const QString& prefix) {
-        QStringList found;
-        QDeadlineTimer deadline(10000);
-        do {
-            // The file system is read in the background: ask again until it has come.
-            completer->setCompletionPrefix(prefix);
-            found.clear();
-            for (int row = 0; completer->setCurrentRow(row); ++row) found << completer->currentCompletion();
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        } while (found.isEmpty() && !deadline.hasExpired());
-        QTest::qWait(200);
-        completer->setCompletionPrefix(prefix);
-        found.clear();
-        for (int row = 0; completer->setCurrentRow(row); ++row) found << completer->currentCompletion();
-        return found;
-    };
+    QApplication::setActiveWindow(&window);
     const QString directory = workDir.path() + "/";
     if (clientProgramFilter().executablesOnly) {
-        EXPECT_EQ(completions(directory + "cli"), QStringList{directory + "client"});
-        EXPECT_EQ(completions(directory + "G"), QStringList{directory + "Games"});
-        EXPECT_EQ(completions("cli"), QStringList{directory + "client"});   // from the current directory
+        EXPECT_EQ(completionsTyped(window, directory + "cli"), QStringList{directory + "client"});
+        EXPECT_EQ(completionsTyped(window, directory + "Ga"), (QStringList{directory + "Gallery", directory + "Games"}));
+        EXPECT_EQ(completionsTyped(window, directory + "Games/"), QStringList{directory + "Games/runner"});
+        EXPECT_EQ(completionsTyped(window, "cli"), QStringList{directory + "client"});   // from the current directory
+        EXPECT_EQ(completionsTyped(window, "Games/r"), QStringList{directory + "Games/runner"});
+    } else {
+        EXPECT_EQ(completionsTyped(window, directory + "cli"), QStringList{directory + "Client.exe"});
     }
+    EXPECT_EQ(completionsTyped(window, directory + "nothing"), QStringList{});
+    // The popup shows what was listed, and choosing a line puts it in the field.
+    completionsTyped(window, directory + "Ga");
+    QCompleter* completer = qobject_cast<QLineEdit*>(window.findChild<QLabel*>()->buddy())->completer();
+    ASSERT_TRUE(processEventsUntil([&] { return completer->popup()->isVisible(); }, 10000));
+    EXPECT_EQ(completer->popup()->model()->rowCount(), 2);
+}
+
+// The completer costs nothing while the field is not edited: the directories
+// it has listed may change ten times a second, the idle window takes no
+// processor time for it and answers at once; asked again, it lists what is
+// there now.
+TEST_F(Window, DirectoriesChangingCostTheIdleWindowNothing) {
+    const QString directory = workDir.path() + "/";
+    const auto createProgram = [&](const QString& name) {
+        QFile file(directory + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    for (int i = 0; i < 500; ++i) createProgram(QStringLiteral("tool-%1.exe").arg(i, 3, 10, QLatin1Char('0')));
+    zrNetLogGUI window;
+    window.show();
+    QApplication::setActiveWindow(&window);
+    EXPECT_EQ(completionsTyped(window, directory + "tool-00").size(), 10);
+    EXPECT_EQ(completionsTyped(window, "tool-49").size(), 10);   // the current directory
+    window.view()->setFocus();
+
+    EventLoopWatch watch;
+#ifndef _WIN32
+    const qint64 cpuBeforeMs = processCpuMs();
+#endif
+    int changes = 0;
+    QTimer churn;
+    QObject::connect(&churn, &QTimer::timeout, [&] {
+        QFile::remove(directory + QStringLiteral("churn-%1.exe").arg(changes - 1));
+        createProgram(QStringLiteral("churn-%1.exe").arg(changes));
+        ++changes;
+    });
+    churn.start(100);
+    QElapsedTimer clock;
+    clock.start();
+    processEventsUntil([&] { return clock.elapsed() >= 5000; });
+    churn.stop();
+    EXPECT_GE(changes, 25);
+#ifndef _WIN32
+    // A completer that watched them re-read the directory on every change and
+    // took 40 to 100 % of a processor.
+    EXPECT_LT(processCpuMs() - cpuBeforeMs, 1000);
+#endif
+    EXPECT_LT(watch.longestGapMs, 500);
+    EXPECT_EQ(completionsTyped(window, directory + "churn-"),
+              QStringList{directory + QStringLiteral("churn-%1.exe").arg(changes - 1)});
 }
 
 }  // namespace
