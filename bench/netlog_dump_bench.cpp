@@ -6,7 +6,7 @@
 
 #include "diagnostics/debug_channel.h"
 #include "game/message_queues.h"
-#include "dump/log_dump.h"
+#include "analysis/log_dump.h"
 #include "testing/hostile_messages.h"
 #include "testing/sample_traffic.h"
 

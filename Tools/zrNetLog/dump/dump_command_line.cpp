@@ -1,17 +1,14 @@
 #include "dump/dump_command_line.h"
 
-#include "dump/utf8_path.h"
+#include "analysis/log_inputs.h"
 
-#include "dump/protocol_names.h"
+#include "analysis/protocol_names.h"
 #include "capture/net_log_header.h"
 
 #include <QFileInfo>
 #include <QString>
 
-#include <algorithm>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 
 namespace {
 
@@ -57,53 +54,13 @@ constexpr const char* kHelpText =
     "Exit status: 0 done (invalid messages included); 1 an input cannot be opened or read, or the\n"
     "output cannot be written; 2 usage error.\n";
 
-std::optional<int> protocolByOption(const std::string& name) {
-    for (int index = 0; index < int(std::size(kDumpProtocolNames)); ++index)
-        if (name == kDumpProtocolNames[index].option) return index;
-    return std::nullopt;
-}
-
 std::optional<int> directionByOption(const std::string& name) {
     for (int index = 0; index < int(std::size(kDumpDirectionNames)); ++index)
         if (name == kDumpDirectionNames[index].option) return index;
     return std::nullopt;
 }
 
-std::optional<int> protocolByFileName(const QString& fileName) {
-    const QString name = fileName.toLower();
-    for (int index = 0; index < int(std::size(kDumpProtocolNames)); ++index)
-        if (name == QLatin1String(kDumpProtocolNames[index].logFile)) return index;
-    return std::nullopt;
-}
-
 QString localPath(const std::string& path) { return QString::fromLocal8Bit(path.c_str()); }
-
-// The logs a directory holds, in protocol order (then by name, where letter
-// case makes several of one protocol).
-// Paths are UTF-8 here, on Windows too, where std::filesystem's narrow strings
-// are the code page's; a log in the directory is named as the directory was
-// given, with a slash, which both platforms read.
-std::vector<DumpInput> logsInDirectory(const std::string& directory, std::optional<int> onlyProtocol) {
-    std::vector<DumpInput> logs;
-    std::error_code error;
-    const bool endsWithSeparator = !directory.empty() && (directory.back() == '/' || directory.back() == '\\');
-    for (const auto& entry : std::filesystem::directory_iterator(utf8Path(directory), error)) {
-        const std::u8string utf8Name = entry.path().filename().u8string();
-        const std::string name(utf8Name.begin(), utf8Name.end());
-        const std::optional<int> protocol = protocolByFileName(localPath(name));
-        if (protocol && (!onlyProtocol || protocol == onlyProtocol))
-            logs.push_back({directory + (endsWithSeparator ? "" : "/") + name, *protocol});
-    }
-    std::sort(logs.begin(), logs.end(), [](const DumpInput& a, const DumpInput& b) {
-        return a.protocolIndex != b.protocolIndex ? a.protocolIndex < b.protocolIndex : a.path < b.path;
-    });
-    return logs;
-}
-
-bool isDirectory(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::is_directory(utf8Path(path), error);
-}
 
 // Reads the value of an option given as "--name VALUE" or "--name=VALUE".
 // Returns false when the argument is not that option.
@@ -181,7 +138,7 @@ DumpCommandLine parseDumpCommandLine(const std::vector<std::string>& arguments) 
     }
     if (paths.empty()) return usageError("no log file given");
     for (const std::string& path : paths) {
-        if (isDirectory(path)) {
+        if (isDirectoryPath(path)) {
             const std::vector<DumpInput> logs = logsInDirectory(path, forcedProtocol);
             if (logs.empty())
                 return usageError("'" + path + "' holds no " +
@@ -191,7 +148,7 @@ DumpCommandLine parseDumpCommandLine(const std::vector<std::string>& arguments) 
             continue;
         }
         const std::optional<int> protocol =
-            forcedProtocol ? forcedProtocol : protocolByFileName(QFileInfo(localPath(path)).fileName());
+            forcedProtocol ? forcedProtocol : protocolOfLogFileName(QFileInfo(localPath(path)).fileName().toStdString());
         if (!protocol)
             return usageError("cannot tell the protocol of '" + path +
                               "': name it GateKeeper.log, Auth.log or Game.log, or give --protocol");

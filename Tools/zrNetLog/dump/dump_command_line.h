@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dump/log_dump.h"
+#include "analysis/log_dump.h"
 
 #include <string>
 #include <vector>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "analysis/log_dump.h"
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -10,7 +12,7 @@
 // its first second, then bytes read of the total, messages decoded and the
 // elapsed time, redrawn in place a few times a second on a terminal, and
 // erased at the end (and before any other text goes to the same terminal).
-class ProgressLine {
+class ProgressLine final : public DumpProgress {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
     static constexpr std::chrono::milliseconds kQuietStart{1000};
@@ -21,12 +23,12 @@ public:
     ProgressLine& operator=(const ProgressLine&) = delete;
 
     // Cheap: whether a redraw is due now.
-    bool due();
+    bool due() override;
     // Draws the line (the caller asks due() first).
-    void draw(uint64_t bytesRead, uint64_t totalBytes, uint64_t messages);
+    void draw(uint64_t bytesRead, uint64_t totalBytes, uint64_t messages) override;
     // Removes the line, if drawn, so that other text starts on a clean line;
     // the next draw brings it back.
-    void erase();
+    void erase() override;
 
     // "123.4 of 600.0 MB read, 1234567 messages, 12 s"
     static std::string text(uint64_t bytesRead, uint64_t totalBytes, uint64_t messages,

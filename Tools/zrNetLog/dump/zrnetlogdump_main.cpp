@@ -3,7 +3,7 @@
 
 #include "diagnostics/debug_channel.h"
 #include "dump/dump_command_line.h"
-#include "dump/log_dump.h"
+#include "analysis/log_dump.h"
 #include "dump/progress_line.h"
 #include "dump/terminal.h"
 

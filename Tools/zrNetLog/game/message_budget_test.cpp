@@ -1,7 +1,7 @@
 #include "protocol/message_budget.h"
 
 #include "game/message_queues.h"
-#include "dump/tree_writer.h"
+#include "analysis/tree_writer.h"
 #include "protocol/display_nodes.h"
 #include "testing/creatable_builder.h"
 #include "testing/decode_harness.h"

@@ -1,7 +1,7 @@
 #include "testing/decode_harness.h"
 #include "protocol/display_nodes.h"
 
-#include "dump/tree_writer.h"
+#include "analysis/tree_writer.h"
 
 #include <QBrush>
 #include <QFont>

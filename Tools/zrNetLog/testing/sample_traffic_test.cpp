@@ -2,7 +2,7 @@
 #include "protocol/display_nodes.h"
 
 #include "game/message_queues.h"
-#include "dump/tree_writer.h"
+#include "analysis/tree_writer.h"
 #include "testing/decode_harness.h"
 
 #include <gtest/gtest.h>

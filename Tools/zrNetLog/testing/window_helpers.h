@@ -3,7 +3,7 @@
 // What the window tests share: finding buttons, answering message boxes, and
 // the dump's text of a log to compare the window with.
 
-#include "dump/log_dump.h"
+#include "analysis/log_dump.h"
 #include "testing/event_wait.h"
 #include "window/client_path_completer.h"
 #include "window/zrnetlog_gui.h"

@@ -13,7 +13,7 @@
 
 #include "capture/log_file.h"
 #include "capture/pipe_thread.h"
-#include "dump/tree_writer.h"
+#include "analysis/tree_writer.h"
 #include "testing/decode_harness.h"
 #include "testing/event_loop_watch.h"
 #include "testing/event_wait.h"

@@ -3,7 +3,7 @@
 #include "capture/capture_files.h"
 #include "capture/log_file_open.h"
 #include "capture/pipe_thread.h"
-#include "dump/tree_writer.h"
+#include "analysis/tree_writer.h"
 #include "window/client_path_completer.h"
 #include "window/freed_memory.h"
 #include "window/capture_decoding.h"

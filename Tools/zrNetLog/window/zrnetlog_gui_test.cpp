@@ -3,7 +3,7 @@
 #include "capture/capture_files.h"
 #include "capture/capture_sink.h"
 #include "capture/log_file.h"
-#include "dump/log_dump.h"
+#include "analysis/log_dump.h"
 #include "protocol/payload_readers.h"
 #include "testing/decode_harness.h"
 #include "testing/window_helpers.h"
@@ -52,6 +52,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <thread>
 
 #ifndef _WIN32
@@ -838,6 +839,14 @@ TEST_F(Window, ALongSearchShowsProgressAndCanBeCancelled) {
     window.setProgressDelay(0);
     for (const bool byEscape : {true, false}) {
         SCOPED_TRACE(byEscape ? "Escape" : "Cancel");
+        // Every thread of the pool held until the dialog shows: on a machine with
+        // many processors the search would otherwise end before it does. The
+        // search is ended at once after the release, long before it could end.
+        std::promise<void> release;
+        const std::shared_future<void> released = release.get_future().share();
+        DecodePool& pool = window.model()->pool();
+        for (int thread = 0; thread < pool.threadCount(); ++thread)
+            pool.post([released] { released.wait(); }, DecodePool::Priority::Now);
         window.view()->setCurrentNode(NodeRef{1, 0});
         searchField(window)->setText("Harbor of nobody");
         window.onSearch();
@@ -846,6 +855,7 @@ TEST_F(Window, ALongSearchShowsProgressAndCanBeCancelled) {
             auto* dialog = window.findChild<QProgressDialog*>();
             return dialog != nullptr && dialog->isVisible();
         }));
+        release.set_value();
         if (byEscape)
             pressKey(searchField(window), Qt::Key_Escape, Qt::NoModifier);
         else

@@ -1,4 +1,4 @@
-#include "dump/message_filter.h"
+#include "analysis/message_filter.h"
 
 #include "capture/net_log_header.h"
 

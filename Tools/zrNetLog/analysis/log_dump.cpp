@@ -1,9 +1,7 @@
-#include "dump/log_dump.h"
+#include "analysis/log_dump.h"
 
-
-#include "dump/message_stats.h"
-#include "dump/message_stream.h"
-#include "dump/progress_line.h"
+#include "analysis/message_stats.h"
+#include "analysis/message_stream.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "dump/tree_writer.h"
+#include "analysis/tree_writer.h"
 
 #include "protocol/display_nodes.h"
 

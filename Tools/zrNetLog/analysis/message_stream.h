@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dump/dump_input.h"
+#include "analysis/dump_input.h"
 #include "game/message_decoders.h"
 #include "protocol/chunk_queue.h"
 #include "protocol/display_nodes.h"

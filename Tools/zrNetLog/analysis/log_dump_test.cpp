@@ -1,4 +1,4 @@
-#include "dump/log_dump.h"
+#include "analysis/log_dump.h"
 
 #include "capture/log_file.h"
 #include "game/message_queues.h"

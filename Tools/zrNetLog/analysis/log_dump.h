@@ -1,12 +1,23 @@
 #pragma once
 
-#include "dump/dump_input.h"
-#include "dump/message_filter.h"
-#include "dump/tree_writer.h"
+#include "analysis/dump_input.h"
+#include "analysis/message_filter.h"
+#include "analysis/tree_writer.h"
 
+#include <cstdint>
 #include <vector>
 
-class ProgressLine;
+// What a run shows of how far it has come (the dump's progress line on a
+// terminal).
+class DumpProgress {
+public:
+    virtual ~DumpProgress() = default;
+    // Cheap: whether a redraw is due now.
+    virtual bool due() = 0;
+    virtual void draw(uint64_t bytesRead, uint64_t totalBytes, uint64_t messages) = 0;
+    // Takes the progress away, so that other text starts on a clean line.
+    virtual void erase() = 0;
+};
 
 // The headless decoder's work: saved log files decoded exactly as the window's
 // loaders decode them (each file read whole into the queues of its protocol,
@@ -24,7 +35,7 @@ struct DumpSettings {
     // Statistics instead of the tree, as a table or (TreeFormat::Json) as JSON.
     bool stats = false;
     // Drawn while the run goes on; nullptr for none.
-    ProgressLine* progress = nullptr;
+    DumpProgress* progress = nullptr;
 };
 
 // Checks, before anything is written, that every input is a regular file that

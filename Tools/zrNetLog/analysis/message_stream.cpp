@@ -1,4 +1,4 @@
-#include "dump/message_stream.h"
+#include "analysis/message_stream.h"
 
 #include "capture/log_file.h"
 

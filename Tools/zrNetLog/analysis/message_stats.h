@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dump/message_stream.h"
+#include "analysis/message_stream.h"
 
 #include "capture/net_log_header.h"
 

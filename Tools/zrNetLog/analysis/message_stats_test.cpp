@@ -1,7 +1,7 @@
-#include "dump/message_stats.h"
+#include "analysis/message_stats.h"
 
 #include "capture/log_file.h"
-#include "dump/log_dump.h"
+#include "analysis/log_dump.h"
 #include "game/message_decoders.h"
 #include "testing/decode_harness.h"
 #include "testing/hostile_messages.h"

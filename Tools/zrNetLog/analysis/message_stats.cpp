@@ -1,7 +1,7 @@
-#include "dump/message_stats.h"
+#include "analysis/message_stats.h"
 
-#include "dump/message_filter.h"
-#include "dump/protocol_names.h"
+#include "analysis/message_filter.h"
+#include "analysis/protocol_names.h"
 #include "protocol/decode_error.h"
 #include "protocol/message_budget.h"
 #include "protocol/payload_readers.h"
