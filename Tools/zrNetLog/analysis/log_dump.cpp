@@ -7,7 +7,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <queue>
 #include <system_error>
 #include <utility>
 
@@ -117,7 +116,7 @@ void dumpInInputOrder(const std::vector<DumpInput>& inputs, const std::vector<in
     }
 }
 
-// A k-way merge over one decoded message per stream, the earliest first.
+// Each stream one decoded message ahead, merged into one timeline.
 void dumpInTimeOrder(const std::vector<DumpInput>& inputs, const std::vector<int>& directions,
                      MessageOutput& output) {
     std::vector<std::unique_ptr<MessageStream>> streams;
@@ -125,13 +124,12 @@ void dumpInTimeOrder(const std::vector<DumpInput>& inputs, const std::vector<int
         const auto readings = std::make_shared<LogFileReadings>();
         for (int direction : directions) streams.push_back(std::make_unique<MessageStream>(input, direction, readings));
     }
-    std::vector<UnwrappedClock> clocks(streams.size());
-    // The unwrapped stamp, then the stream's index: equal stamps go in the
-    // order of the streams, which is the default order.
-    using Pending = std::pair<uint64_t, std::size_t>;
-    std::priority_queue<Pending, std::vector<Pending>, std::greater<>> pending;
+    TimelineMerge merge(streams.size());
     const auto decodeNext = [&](std::size_t index) {
-        if (streams[index]->next()) pending.emplace(clocks[index].unwrap(streams[index]->message().timeStamp), index);
+        if (streams[index]->next())
+            merge.offer(index, streams[index]->message().timeStamp);
+        else
+            merge.end(index);
     };
     const MessageOutput::BytesRead bytesRead = [&] {
         uint64_t bytes = 0;
@@ -139,21 +137,13 @@ void dumpInTimeOrder(const std::vector<DumpInput>& inputs, const std::vector<int
         return bytes;
     };
     for (std::size_t index = 0; index < streams.size(); ++index) decodeNext(index);
-    while (!pending.empty()) {
-        const std::size_t index = pending.top().second;
-        pending.pop();
-        output.take(streams[index]->message(), bytesRead);
-        decodeNext(index);
+    while (const std::optional<std::size_t> index = merge.next()) {
+        output.take(streams[*index]->message(), bytesRead);
+        decodeNext(*index);
     }
 }
 
 }  // namespace
-
-uint64_t UnwrappedClock::unwrap(uint32_t timeStamp) {
-    if (timeStamp < last_) ++rounds_;
-    last_ = timeStamp;
-    return rounds_ << 32 | timeStamp;
-}
 
 void checkDumpInputs(const std::vector<DumpInput>& inputs) {
     for (const DumpInput& input : inputs) std::fclose(openDumpInput(input));

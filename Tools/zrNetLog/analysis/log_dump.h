@@ -2,6 +2,7 @@
 
 #include "analysis/dump_input.h"
 #include "analysis/message_filter.h"
+#include "analysis/time_order.h"
 #include "analysis/tree_writer.h"
 
 #include <cstdint>
@@ -57,14 +58,3 @@ void checkDumpInputs(const std::vector<DumpInput>& inputs);
 // stream starts in the clock's first round.
 void dumpLogs(const std::vector<DumpInput>& inputs, QIODevice& out, const DumpSettings& settings);
 void dumpLogs(const std::vector<DumpInput>& inputs, QIODevice& out, TreeFormat format);
-
-// The time stamps of one stream as a clock that does not wrap: each stamp
-// lower than the one before it starts a new round of 2^32 units.
-class UnwrappedClock {
-public:
-    uint64_t unwrap(uint32_t timeStamp);
-
-private:
-    uint64_t rounds_ = 0;
-    uint32_t last_ = 0;
-};

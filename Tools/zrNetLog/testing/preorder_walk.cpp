@@ -1,6 +1,6 @@
 #include "testing/preorder_walk.h"
 
-PreOrderWalk::PreOrderWalk(TrafficModel& model) {
+PreOrderWalk::PreOrderWalk(TrafficSource& model) {
     for (uint64_t message = 0; message < model.messageCount(); ++message) {
         const auto tree = model.tree(message, 60000);
         uint32_t index = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window/traffic_model.h"
+#include "window/traffic_source.h"
 
 #include <QString>
 
@@ -17,7 +17,7 @@ public:
         int depth;   // 0 for a top node
     };
 
-    explicit PreOrderWalk(TrafficModel& model);
+    explicit PreOrderWalk(TrafficSource& source);
 
     // The first node after the start (before it, backwards), wrapping, whose
     // text holds the wanted text, case ignored; the start node is never tested.

@@ -5,82 +5,188 @@
 #include <algorithm>
 #include <exception>
 
-LogLoad::LogLoad(QString path, std::FILE* file, int protocolIndex, TrafficModel& model,
-                 std::function<void()> newEntries)
-    : path_(std::move(path)), file_(file), reader_(file) {
-    if (std::fseek(file_, 0, SEEK_END) == 0) fileBytes_ = std::max(1L, std::ftell(file_));
-    std::rewind(file_);
-    for (int direction = 0; direction < 2; ++direction) {
-        struct CloseOnError {
-            std::FILE* file;
-            ~CloseOnError() {
-                if (std::uncaught_exceptions() > 0) std::fclose(file);
-            }
-        } closeOnError{file_};
-        stores_[direction] = std::make_shared<RecordStore>();
-        const StoreInfo info{stores_[direction], protocolIndex, direction};
-        storeIds_[direction] = model.addStore(info);
-        decoders_[direction] = std::make_unique<StoreDecoder>(info, storeIds_[direction],
-                                                              StoreDecoder::AfterClear::StopDecoding,
-                                                              model.topLines(), newEntries);
+// One file: its reading and the stores it fills, one per direction.
+struct LogLoad::File {
+    File(Input input) : path(std::move(input.path)), file(input.file), protocolIndex(input.protocolIndex),
+                        reader(input.file) {}
+    ~File() { std::fclose(file); }
+
+    QString path;
+    std::FILE* file;
+    int protocolIndex;
+    long fileBytes = 1;
+    std::atomic<long> readBytes{0};
+    LogFileReader reader;
+    uint64_t tooLargeRecordBytes = 0;
+    std::shared_ptr<RecordStore> stores[2];
+    std::atomic<bool> done{false};
+    std::thread thread;
+};
+
+// One direction of one file: its decoder, and the entries it has decoded
+// that wait for their place in the load's order.
+struct LogLoad::Stream {
+    std::shared_ptr<RecordStore> store;
+    uint32_t storeId = 0;
+    std::unique_ptr<StoreDecoder> decoder;
+    std::deque<MessageEntry> pending;
+    bool finished = false;   // the decoder has finished and everything it decoded is pending or shown
+};
+
+LogLoad::LogLoad(std::vector<Input> inputs, Order order, TrafficModel& model, std::function<void()> newEntries)
+    : order_(order) {
+    // The files are the load's from here on, whatever happens below.
+    for (Input& input : inputs) files_.push_back(std::make_unique<File>(std::move(input)));
+    for (auto& file : files_) {
+        if (std::fseek(file->file, 0, SEEK_END) == 0) file->fileBytes = std::max(1L, std::ftell(file->file));
+        std::rewind(file->file);
+        for (int direction = 0; direction < 2; ++direction) {
+            auto stream = std::make_unique<Stream>();
+            stream->store = file->stores[direction] = std::make_shared<RecordStore>();
+            const StoreInfo info{stream->store, file->protocolIndex, direction};
+            stream->storeId = model.addStore(info);
+            stream->decoder = std::make_unique<StoreDecoder>(info, stream->storeId,
+                                                             StoreDecoder::AfterClear::StopDecoding,
+                                                             model.topLines(), newEntries);
+            streams_.push_back(std::move(stream));
+        }
     }
+    if (order_ == Order::ByTime) merge_.emplace(streams_.size());
 }
 
 LogLoad::~LogLoad() {
     cancel();
-    if (readerThread_.joinable()) readerThread_.join();
-    for (auto& decoder : decoders_) decoder.reset();
-    std::fclose(file_);
+    for (auto& file : files_)
+        if (file->thread.joinable()) file->thread.join();
+    streams_.clear();
 }
 
 void LogLoad::start() {
-    readerThread_ = std::thread([this] { read(); });
-    for (auto& decoder : decoders_) decoder->start();
+    for (auto& file : files_) file->thread = std::thread([this, &file = *file] { read(file); });
+    for (auto& stream : streams_) stream->decoder->start();
 }
 
 void LogLoad::cancel() {
     cancelled_ = true;
-    for (auto& decoder : decoders_) decoder->stop();
+    for (auto& stream : streams_) stream->decoder->stop();
 }
 
 bool LogLoad::isFinished() const {
-    return readerDone_.load() && decoders_[0]->isFinished() && decoders_[1]->isFinished();
+    for (const auto& file : files_)
+        if (!file->done.load()) return false;
+    for (const auto& stream : streams_)
+        if (!stream->decoder->isFinished()) return false;
+    return true;
 }
 
-void LogLoad::read() {
+const QString& LogLoad::path(std::size_t file) const { return files_[file]->path; }
+
+const LogFileReader& LogLoad::reader(std::size_t file) const { return files_[file]->reader; }
+
+uint64_t LogLoad::tooLargeRecordBytes(std::size_t file) const { return files_[file]->tooLargeRecordBytes; }
+
+bool LogLoad::isReading() const {
+    for (const auto& file : files_)
+        if (!file->done.load()) return true;
+    return false;
+}
+
+void LogLoad::read(File& file) {
     std::vector<uint8_t> payload;
     uint32_t timeStamp = 0;
     int direction = 0;
     uint64_t records = 0;
-    while (!cancelled_.load() && reader_.next(payload, timeStamp, direction)) {
+    while (!cancelled_.load() && file.reader.next(payload, timeStamp, direction)) {
         if (payload.size() > RecordStore::kLargestPayloadBytes) {
-            tooLargeRecordBytes_ = payload.size();
+            file.tooLargeRecordBytes = payload.size();
             break;
         }
-        stores_[direction == 0 ? 0 : 1]->append(payload, timeStamp);
-        if (++records % 1024 == 0) readBytes_ = long(reader_.offset());
+        file.stores[direction == 0 ? 0 : 1]->append(payload, timeStamp);
+        if (++records % 1024 == 0) file.readBytes = long(file.reader.offset());
     }
-    readBytes_ = fileBytes_;
-    for (auto& store : stores_) store->seal();
-    readerDone_ = true;
+    file.readBytes = file.fileBytes;
+    for (auto& store : file.stores) store->seal();
+    file.done = true;
 }
 
-double LogLoad::readProgress() const { return std::min(1.0, double(readBytes_.load()) / double(fileBytes_)); }
+double LogLoad::readProgress() const {
+    double read = 0;
+    double total = 0;
+    for (const auto& file : files_) {
+        read += double(file->readBytes.load());
+        total += double(file->fileBytes);
+    }
+    return std::min(1.0, read / total);
+}
 
 double LogLoad::decodeProgress() const {
-    const uint64_t total = stores_[0]->payloadBytes() + stores_[1]->payloadBytes();
-    if (total == 0) return 1.0;
-    return std::min(1.0, double(decoders_[0]->decodedBytes() + decoders_[1]->decodedBytes()) / double(total));
+    uint64_t total = 0;
+    uint64_t decoded = 0;
+    for (const auto& stream : streams_) {
+        total += stream->store->payloadBytes();
+        decoded += stream->decoder->decodedBytes();
+    }
+    return total == 0 ? 1.0 : std::min(1.0, double(decoded) / double(total));
+}
+
+std::vector<std::pair<uint32_t, RecordPosition>> LogLoad::storesInUse() const {
+    std::vector<std::pair<uint32_t, RecordPosition>> inUse;
+    for (const auto& stream : streams_)
+        inUse.emplace_back(stream->storeId, stream->pending.empty() ? stream->decoder->firstRecordInUse()
+                                                                    : stream->pending.front().front());
+    return inUse;
+}
+
+void LogLoad::takeDecoded(Stream& stream) {
+    if (stream.finished) return;
+    // Finished is read before the last entries are taken, so none is left behind.
+    const bool finished = stream.decoder->isFinished();
+    const SegmentedList<MessageEntry> decoded = stream.decoder->takeDecoded();
+    for (uint64_t i = 0; i < decoded.size(); ++i) stream.pending.push_back(decoded[i]);
+    stream.finished = finished;
 }
 
 void LogLoad::showDecoded(TrafficModel& model) {
-    if (!firstDirectionShown_) {
-        // Finished is read before the last entries are taken, so none is left behind.
-        const bool firstFinished = decoders_[0]->isFinished();
-        model.append(decoders_[0]->takeDecoded());
-        // After a cancel, the second direction is shown only if the first was whole.
-        if (!firstFinished || !decoders_[0]->isComplete()) return;
-        firstDirectionShown_ = true;
+    if (order_ == Order::ByDirection)
+        showByDirection(model);
+    else
+        showByTime(model);
+}
+
+void LogLoad::showByDirection(TrafficModel& model) {
+    while (streamsShown_ < streams_.size()) {
+        Stream& stream = *streams_[streamsShown_];
+        takeDecoded(stream);
+        SegmentedList<MessageEntry> shown;
+        for (const MessageEntry& entry : stream.pending) shown.push_back(entry);
+        stream.pending.clear();
+        model.append(shown);
+        // After a cancel, a stream is shown only if the one before it was whole.
+        if (!stream.finished || !stream.decoder->isComplete()) return;
+        ++streamsShown_;
     }
-    model.append(decoders_[1]->takeDecoded());
+}
+
+// The streams' entries in the order of the timeline. A stream that has
+// decoded nothing new holds the others back until it does or finishes; after
+// a cancel, what every stream decoded is merged as if it had ended there.
+void LogLoad::showByTime(TrafficModel& model) {
+    for (auto& stream : streams_) takeDecoded(*stream);
+    const auto offerNext = [this](std::size_t index) {
+        Stream& stream = *streams_[index];
+        if (!stream.pending.empty())
+            merge_->offer(index, stream.store->timeStampAt(stream.pending.front().front()));
+        else if (stream.finished)
+            merge_->end(index);
+    };
+    for (std::size_t index = 0; index < streams_.size(); ++index)
+        if (merge_->isWaitingFor(index)) offerNext(index);
+    SegmentedList<MessageEntry> shown;
+    while (const std::optional<std::size_t> index = merge_->next()) {
+        Stream& stream = *streams_[*index];
+        shown.push_back(stream.pending.front());
+        stream.pending.pop_front();
+        offerNext(*index);
+    }
+    model.append(shown);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/time_order.h"
 #include "capture/log_file.h"
 #include "window/store_decoding.h"
 
@@ -7,23 +8,40 @@
 
 #include <atomic>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <vector>
 
 class TrafficModel;
 
-// A saved log file being loaded: one thread reads its entries into a store per
-// direction while a decoder per direction decodes them. The window shows the
-// client-to-server messages first, then the server-to-client ones, as a drain
-// of the whole file would: the second direction's messages wait until the
-// first direction is decoded to its end.
+// Saved log files being loaded: a thread per file reads its entries into a
+// store per direction while a decoder per store decodes them. Each direction
+// of each file is a stream of messages, shown in one of two orders:
+// - ByDirection, as a drain of a whole file would show them: the streams one
+//   after the other, each file's client-to-server messages first, then its
+//   server-to-client ones (a stream waits until the one before it is decoded
+//   to its end);
+// - ByTime, one timeline: the streams merged by time stamp as zrNetLogDump's
+//   --time-order merges them (equal stamps in stream order).
 class LogLoad {
 public:
-    // Takes the open file (closed at the end, or when the constructor throws
+    enum class Order { ByDirection, ByTime };
+
+    // One file: its path as the user named it, the open file (the load closes
+    // it) and the protocol it holds.
+    struct Input {
+        QString path;
+        std::FILE* file = nullptr;
+        int protocolIndex = 0;
+    };
+
+    // Takes the open files (closed at the end, or when the constructor throws
     // std::length_error: the model holds as many stores as it can). newEntries
     // runs on the load's threads when the window has something to collect.
-    LogLoad(QString path, std::FILE* file, int protocolIndex, TrafficModel& model, std::function<void()> newEntries);
+    LogLoad(std::vector<Input> inputs, Order order, TrafficModel& model, std::function<void()> newEntries);
     // Stops what still runs and waits for its threads.
     ~LogLoad();
     LogLoad(const LogLoad&) = delete;
@@ -36,38 +54,43 @@ public:
     // Whether the reading and the decoding are over.
     bool isFinished() const;
 
-    // Appends to the model what can be shown now, in the window's order.
+    // Appends to the model what can be shown now, in the load's order.
     void showDecoded(TrafficModel& model);
 
-    const QString& path() const { return path_; }
-    bool isReading() const { return !readerDone_.load(); }
-    // 0 to 1: the part of the file read, or, once read, of its payload decoded.
+    Order order() const { return order_; }
+    std::size_t fileCount() const { return files_.size(); }
+    const QString& path(std::size_t file) const;
+    // How reading the file ended; valid once isReading() is false.
+    const LogFileReader& reader(std::size_t file) const;
+    // The payload size of a record too large to hold, at which reading the
+    // file stopped; 0 when none.
+    uint64_t tooLargeRecordBytes(std::size_t file) const;
+
+    bool isReading() const;
+    // 0 to 1: the part of the files read, or, once read, of their payload decoded.
     double readProgress() const;
     double decodeProgress() const;
-    // How reading ended; valid once isReading() is false.
-    const LogFileReader& reader() const { return reader_; }
-    // The payload size of a record too large to hold, at which reading
-    // stopped; 0 when none.
-    uint64_t tooLargeRecordBytes() const { return tooLargeRecordBytes_; }
-    // The stores' ids, and the decoders' positions, for the window's Clear.
-    uint32_t storeId(int direction) const { return storeIds_[direction]; }
-    RecordPosition firstRecordInUse(int direction) const { return decoders_[direction]->firstRecordInUse(); }
+
+    // Every store of the load with the first record a message not shown yet
+    // may need, for the window's Clear.
+    std::vector<std::pair<uint32_t, RecordPosition>> storesInUse() const;
 
 private:
-    void read();
+    struct File;
+    struct Stream;
 
-    QString path_;
-    std::FILE* file_;
-    long fileBytes_ = 1;
-    std::atomic<long> readBytes_{0};
-    LogFileReader reader_;
-    uint64_t tooLargeRecordBytes_ = 0;
-    std::shared_ptr<RecordStore> stores_[2];
-    uint32_t storeIds_[2] = {};
-    std::unique_ptr<StoreDecoder> decoders_[2];
+    void read(File& file);
+    void showByDirection(TrafficModel& model);
+    void showByTime(TrafficModel& model);
+    // Moves what the stream's decoder has decoded into its pending entries.
+    void takeDecoded(Stream& stream);
+
+    Order order_;
+    std::vector<std::unique_ptr<File>> files_;
+    std::vector<std::unique_ptr<Stream>> streams_;
     std::atomic<bool> cancelled_{false};
-    std::atomic<bool> readerDone_{false};
-    // The client-to-server direction has been shown to its end.
-    bool firstDirectionShown_ = false;
-    std::thread readerThread_;
+    // ByDirection: the streams shown to their end.
+    std::size_t streamsShown_ = 0;
+    // ByTime: where the timeline stands.
+    std::optional<TimelineMerge> merge_;
 };

@@ -1,5 +1,6 @@
 #include "window/tree_search.h"
 
+#include "window/displayed_messages.h"
 #include "window/traffic_model.h"
 
 #include <QMetaObject>
@@ -33,8 +34,8 @@ struct TreeSearch::Batch {
     std::shared_ptr<const DisplayTree> tree;
 };
 
-TreeSearch::TreeSearch(TrafficModel& model, Request request, QObject* parent)
-    : QObject(parent), model_(model), request_(std::move(request)), messages_(model.messageCount()) {
+TreeSearch::TreeSearch(DisplayedMessages& shown, Request request, QObject* parent)
+    : QObject(parent), shown_(shown), request_(std::move(request)), messages_(shown.messageCount()) {
     units_ = messages_ == 0 ? 0 : messages_ + 1;
     batches_.resize(std::size_t((units_ + kUnitsPerBatch - 1) / kUnitsPerBatch));
 }
@@ -51,7 +52,7 @@ void TreeSearch::start() {
             this, [this] { emit finished(std::nullopt, nullptr); }, Qt::QueuedConnection);
         return;
     }
-    for (int i = 0; i < model_.pool().threadCount(); ++i) postNextBatch();
+    for (int i = 0; i < shown_.model().pool().threadCount(); ++i) postNextBatch();
 }
 
 void TreeSearch::cancel() { cancelled_ = true; }
@@ -94,7 +95,7 @@ void TreeSearch::postNextBatch() {
         index = nextBatch_++;
         ++running_;
     }
-    model_.pool().post([this, index] { searchBatch(index); }, DecodePool::Priority::Background);
+    shown_.model().pool().post([this, index] { searchBatch(index); }, DecodePool::Priority::Background);
 }
 
 void TreeSearch::searchBatch(std::size_t index) {
@@ -124,15 +125,16 @@ bool TreeSearch::searchUnit(const Unit& unit, std::optional<NodeRef>& found,
     const bool anyText = request_.text.isEmpty();
     const QStringMatcher matcher(request_.text, Qt::CaseInsensitive);
     const auto matches = [&](const QString& text) { return anyText || matcher.indexIn(text) >= 0; };
-    const MessageEntry& entry = model_.entry(unit.message);
+    const MessageEntry& entry = shown_.entry(unit.message);
+    const TrafficModel& model = shown_.model();
     const bool topInRange = unit.firstNode == 0;
     // Forwards the top line comes first: it needs no decoding.
-    if (topInRange && !request_.backwards && matches(model_.topLineOf(entry).text)) {
+    if (topInRange && !request_.backwards && matches(model.topLineOf(entry).text)) {
         found = NodeRef{unit.message, 0};
         return true;
     }
     if (entry.has(MessageEntry::kHasChildren) && unit.lastNode > 0) {
-        std::shared_ptr<const DisplayTree> decoded = model_.decodeAgain(entry);
+        std::shared_ptr<const DisplayTree> decoded = model.decodeAgain(entry);
         const DisplayNode* top = decoded->firstTop();
         std::vector<const DisplayNode*> nodes;
         for (const DisplayNode* node = top; node != nullptr; node = nextInPreOrder(node, top)) nodes.push_back(node);
@@ -147,7 +149,7 @@ bool TreeSearch::searchUnit(const Unit& unit, std::optional<NodeRef>& found,
             }
         }
     }
-    if (topInRange && request_.backwards && matches(model_.topLineOf(entry).text)) {
+    if (topInRange && request_.backwards && matches(model.topLineOf(entry).text)) {
         found = NodeRef{unit.message, 0};
         return true;
     }

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-class TrafficModel;
+class DisplayedMessages;
 
 // One search of the window's tree for a text, in pre-order from a start node,
 // wrapping around, over every node of every message, opened or not: the start
@@ -29,8 +29,8 @@ public:
         NodeRef start;           // the current node, or the first top node
     };
 
-    // Searches the messages the model holds now.
-    TreeSearch(TrafficModel& model, Request request, QObject* parent = nullptr);
+    // Searches the messages shown now (their indices are those shown).
+    TreeSearch(DisplayedMessages& shown, Request request, QObject* parent = nullptr);
     // Cancels, and waits for the batches that are being searched.
     ~TreeSearch() override;
 
@@ -54,7 +54,7 @@ private:
     void settle();
     Unit unitAt(uint64_t position) const;
 
-    TrafficModel& model_;
+    DisplayedMessages& shown_;
     Request request_;
     uint64_t messages_ = 0;
     // Units: the start message's nodes after the start, every other message

@@ -5,6 +5,7 @@
 #include "testing/decode_harness.h"
 #include "testing/preorder_walk.h"
 #include "testing/sample_traffic.h"
+#include "window/displayed_messages.h"
 #include "window/traffic_model.h"
 
 #include <QEventLoop>
@@ -38,7 +39,7 @@ protected:
     }
 
     std::optional<NodeRef> search(const QString& wanted, NodeRef start, bool backwards) {
-        TreeSearch search(model, {wanted, backwards, start});
+        TreeSearch search(shown, {wanted, backwards, start});
         std::optional<NodeRef> found;
         QEventLoop loop;
         QObject::connect(&search, &TreeSearch::finished, &loop,
@@ -52,6 +53,7 @@ protected:
     }
 
     TrafficModel model;
+    DisplayedMessages shown{model};
 };
 
 TEST_F(SearchOver, FindsWhatAWalkInPreOrderFinds) {
@@ -75,8 +77,33 @@ TEST_F(SearchOver, FindsWhatAWalkInPreOrderFinds) {
     }
 }
 
+// Behind a display filter the search goes over the messages shown only, and
+// names them as the view does.
+TEST_F(SearchOver, FindsWithinTheMessagesAFilterKeeps) {
+    shown.setFilter(DisplayFilter::parse(u"s2c"));
+    QEventLoop wait;
+    QObject::connect(&shown, &DisplayedMessages::filterApplied, &wait, &QEventLoop::quit);
+    if (shown.isEvaluating()) wait.exec();
+    ASSERT_GT(shown.messageCount(), 100u);
+    ASSERT_LT(shown.messageCount(), model.messageCount());
+    const PreOrderWalk walk(shown);
+    const uint64_t last = shown.messageCount() - 1;
+    for (const NodeRef& start : {NodeRef{0, 0}, NodeRef{last / 2, 1}, NodeRef{last, 0}}) {
+        for (const QString& text : {QString("trans id"), QString("-->"), QString("Reply"), QString("")}) {
+            for (const bool backwards : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "start " << start.message << "/" << start.node << " text '"
+                                                << text.toStdString() << "'" << (backwards ? " backwards" : ""));
+                const std::optional<NodeRef> expected = walk.next(text, start, backwards);
+                const std::optional<NodeRef> found = search(text, start, backwards);
+                ASSERT_EQ(found.has_value(), expected.has_value());
+                if (found) EXPECT_EQ(*found, *expected);
+            }
+        }
+    }
+}
+
 TEST_F(SearchOver, ACancelledSearchSaysNothing) {
-    TreeSearch search(model, {"no node says this", false, {}});
+    TreeSearch search(shown, {"no node says this", false, {}});
     bool finished = false;
     QObject::connect(&search, &TreeSearch::finished, [&] { finished = true; });
     search.start();

@@ -6,6 +6,7 @@
 #include "analysis/log_dump.h"
 #include "protocol/payload_readers.h"
 #include "testing/decode_harness.h"
+#include "testing/window_fixture.h"
 #include "testing/window_helpers.h"
 #include "testing/event_loop_watch.h"
 #include "testing/event_wait.h"
@@ -64,7 +65,7 @@
 
 namespace {
 
-using Entries = std::vector<std::pair<int, std::vector<uint8_t>>>;
+using namespace window_testing;
 
 std::vector<uint8_t> authRequest(uint32_t transId) { return PayloadBuilder().u16(2).u32(transId); }
 std::vector<uint8_t> authReply(uint32_t transId) { return PayloadBuilder().u16(2).u32(transId).netString("a"); }
@@ -76,120 +77,12 @@ void pressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers) {
 
 QLineEdit* searchField(zrNetLogGUI& window) { return window.findChildren<QLineEdit*>().first(); }
 
-// The depth of each node of a message's tree, by pre-order index.
-std::vector<int> depthsOf(const DisplayTree& tree) {
-    std::vector<int> depths;
-    for (const DisplayNode* node = tree.firstTop(); node != nullptr; node = nextInPreOrder(node, tree.firstTop())) {
-        int depth = 0;
-        for (const DisplayNode* parent = node->parent(); parent != nullptr; parent = parent->parent()) ++depth;
-        depths.push_back(depth);
-    }
-    return depths;
-}
-
-// What the user sees with every node of every message opened, one message
-// after the other: each line indented by two blanks per depth, as
-// zrNetLogDump prints a tree.
-std::string everyNodeOpened(zrNetLogGUI& window) {
-    TrafficView& view = *window.view();
-    std::string text;
-    for (uint64_t message = 0; message < window.model()->messageCount(); ++message) {
-        view.expandAllBelow(NodeRef{message, 0});
-        EXPECT_TRUE(processEventsUntil([&] { return !view.isWaitingForTrees(); }));
-        const std::vector<int> depths = depthsOf(*window.model()->tree(message, 60000));
-        uint64_t row = 0;
-        while (!(view.nodeAtRow(row) == std::optional<NodeRef>(NodeRef{message, 0}))) ++row;
-        for (; row < view.rowCount(); ++row) {
-            const std::optional<NodeRef> node = view.nodeAtRow(row);
-            if (!node || node->message != message) break;
-            text += std::string(std::size_t(depths.at(node->node)) * 2, ' ') +
-                    escapedNodeText(view.rowText(row)).toStdString() + '\n';
-        }
-        view.setExpanded(NodeRef{message, 0}, false);
-    }
-    return text;
-}
-
-
-// What the zrNetLogDump program itself prints of the file (its line ends as
-// LF, where Windows writes CR LF).
-std::string dumpProgramText(const QString& path, int protocolIndex) {
-    const char* protocolNames[] = {"gatekeeper", "auth", "game"};
-    QProcess dump;
-    dump.start(QStringLiteral(ZRNETLOGDUMP_PATH), {"--protocol", protocolNames[protocolIndex], path});
-    if (!dump.waitForFinished(120000)) return "(zrNetLogDump did not finish)";
-    return dump.readAllStandardOutput().replace("\r\n", "\n").toStdString();
-}
-
-// Each test runs with its own settings store and working directory.
-class Window : public ::testing::Test {
-protected:
-    Window() {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
-        // The registry, Windows' store, stays where it is: each test starts
-        // from an empty key there.
-        QSettings(QStringLiteral("Dravik"), QStringLiteral("zrNetLog")).clear();
-        previousDirectory = QDir::currentPath();
-        QDir::setCurrent(workDir.path());
-    }
-    ~Window() override { QDir::setCurrent(previousDirectory); }
-
-    QString writeLog(const QString& name, const Entries& entries) {
-        const QString path = workDir.filePath(name);
-        std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
-        uint32_t stamp = 0;
-        for (const auto& [direction, payload] : entries) writeLogEntry(file, direction, stamp += 10000, payload);
-        std::fclose(file);
-        return path;
-    }
-
-    // A log of our sample traffic of at least the given size, in the work directory.
-    QString writeSample(const QString& name, int protocolIndex, uint64_t bytes, uint32_t seed) {
-        const QString path = workDir.filePath(name);
-        std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
-        writeSampleLog(file, protocolIndex, bytes, seed);
-        std::fclose(file);
-        return path;
-    }
-
-    // Loads the file through the loader of its protocol and waits for the end.
-    static void load(zrNetLogGUI& window, const QString& path, int protocolIndex) {
-        window.setFileChooser([path](QWidget*, const QString&) { return path; });
-        protocolIndex == kGateKeeper ? window.onLoadGate() : protocolIndex == kAuth ? window.onLoadAuth()
-                                                                                    : window.onLoadGame();
-        EXPECT_TRUE(processEventsUntil([&] { return !window.isLoading(); }));
-    }
-
-    // Hands records to the window as a client's capture does, and waits until
-    // the window shows the given number of messages.
-    static void capture(zrNetLogGUI& window, CaptureSink::Capture* client, const std::vector<LogRecord>& records,
-                        uint64_t shown) {
-        for (const LogRecord& record : records) client->push(record);
-        EXPECT_TRUE(processEventsUntil([&] { return window.model()->messageCount() >= shown; }));
-    }
-
-    static std::vector<QString> topTexts(zrNetLogGUI& window) {
-        std::vector<QString> texts;
-        for (uint64_t i = 0; i < window.model()->messageCount(); ++i) texts.push_back(window.model()->topLine(i).text);
-        return texts;
-    }
-    static std::string messageTree(zrNetLogGUI& window, uint64_t message) {
-        return describeTree(*window.model()->tree(message, 60000));
-    }
-
-    QTemporaryDir settingsDir;
-    QTemporaryDir workDir;
-    QString previousDirectory;
-    DebugCapture debug;
-};
-
 TEST_F(Window, LaysOutItsRowsWithTheirTexts) {
     zrNetLogGUI window;
     auto* layout = qobject_cast<QGridLayout*>(window.centralWidget()->layout());
     ASSERT_NE(layout, nullptr);
     EXPECT_EQ(layout->contentsMargins(), QMargins(4, 4, 4, 4));
-    ASSERT_EQ(layout->rowCount(), 6);
+    ASSERT_EQ(layout->rowCount(), 7);
     ASSERT_EQ(layout->columnCount(), 1);
 
     auto widgetAt = [&](int row) { return layout->itemAtPosition(row, 0)->widget(); };
@@ -212,16 +105,17 @@ TEST_F(Window, LaysOutItsRowsWithTheirTexts) {
 
     EXPECT_EQ(qobject_cast<QPushButton*>(widgetAt(0))->text(), "&Clear output");
     EXPECT_EQ(rowWidgets(1), (QStringList{"QLineEdit", "&Search...", "&Autoscroll"}));
-    EXPECT_EQ(qobject_cast<TrafficView*>(widgetAt(2)), window.view());
-    EXPECT_EQ(window.view()->source(), window.model());
-    EXPECT_EQ(rowWidgets(3), (QStringList{"Velka &Client:", "QLineEdit"}));
-    EXPECT_EQ(qobject_cast<QPushButton*>(widgetAt(4))->text(), "&Launch!");
-    EXPECT_EQ(rowWidgets(5), (QStringList{"Load GateKeeper Log", "Load Auth Log", "Load Game Log"}));
+    EXPECT_EQ(rowWidgets(2), (QStringList{"&Filter:", "QLineEdit", "A&pply", "0 messages"}));
+    EXPECT_EQ(qobject_cast<TrafficView*>(widgetAt(3)), window.view());
+    EXPECT_EQ(window.view()->source(), window.displayed());
+    EXPECT_EQ(rowWidgets(4), (QStringList{"Velka &Client:", "QLineEdit"}));
+    EXPECT_EQ(qobject_cast<QPushButton*>(widgetAt(5))->text(), "&Launch!");
+    EXPECT_EQ(rowWidgets(6), (QStringList{"Load GateKeeper Log", "Load Auth Log", "Load Game Log"}));
 
     EXPECT_TRUE(window.findChild<QCheckBox*>()->isChecked());
     auto* label = window.findChild<QLabel*>();
     auto* clientPath = qobject_cast<QLineEdit*>(
-        qobject_cast<QGridLayout*>(widgetAt(3)->layout())->itemAtPosition(0, 1)->widget());
+        qobject_cast<QGridLayout*>(widgetAt(4)->layout())->itemAtPosition(0, 1)->widget());
     EXPECT_EQ(label->buddy(), clientPath);
     auto* completer = qobject_cast<ClientPathCompleter*>(clientPath->completer());
     ASSERT_NE(completer, nullptr);
@@ -238,8 +132,9 @@ TEST_F(Window, SlotsAreDeclaredInTheirOrder) {
     QStringList slotNames;
     for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
         if (meta.method(i).methodType() == QMetaMethod::Slot) slotNames << QString::fromLatin1(meta.method(i).name());
+    // The workbench's own slots follow those of the original window.
     EXPECT_EQ(slotNames, (QStringList{"onLaunch", "onClear", "addNodes", "onSearch", "onLoadGate", "onLoadAuth",
-                                  "onLoadGame"}));
+                                      "onLoadGame", "onOpenFolder", "onApplyFilter", "onExport"}));
 }
 
 TEST_F(Window, FirstStartHasDefaultsAndSettingsRoundTrip) {

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What zrNetLog's command line asks for:
+//   zrNetLog [--protocol gatekeeper|auth|game] [FILE|DIRECTORY]...
+// The files and directories are opened as if dropped on the window.
+struct ViewerCommandLine {
+    // Every file decoded as this protocol; of a directory, only its log.
+    std::optional<int> protocol;
+    QStringList paths;
+    bool help = false;
+    // A usage error, in words; empty when none.
+    QString problem;
+};
+
+// Reads the arguments, without the program name and without the arguments Qt
+// has taken for itself.
+ViewerCommandLine parseViewerCommandLine(const QStringList& arguments);
+
+// The usage, a line on each option.
+QString viewerUsageText();
