@@ -1,6 +1,12 @@
 #include "window/viewer_command_line.h"
 
 #include "analysis/log_inputs.h"
+#include "window/zrnetlog_gui.h"
+
+#include <QMessageBox>
+#include <QTimer>
+
+#include <cstdio>
 
 ViewerCommandLine parseViewerCommandLine(const QStringList& arguments) {
     ViewerCommandLine commandLine;
@@ -50,4 +56,19 @@ QString viewerUsageText() {
         "  -h, --help            print this help and exit\n"
         "      --protocol NAME   decode every file as gatekeeper, auth or game; of a directory, load\n"
         "                        only that protocol's log\n");
+}
+
+void applyViewerCommandLine(zrNetLogGUI& window, const ViewerCommandLine& commandLine) {
+    if (!commandLine.problem.isEmpty()) {
+        std::fprintf(stderr, "zrNetLog: %s\n%s", commandLine.problem.toLocal8Bit().constData(),
+                     viewerUsageText().toLocal8Bit().constData());
+        QTimer::singleShot(0, &window, [&window, problem = commandLine.problem] {
+            QMessageBox::warning(&window, QObject::tr("Warning"), QObject::tr("zrNetLog: %1").arg(problem));
+        });
+        return;
+    }
+    if (commandLine.paths.isEmpty()) return;
+    QTimer::singleShot(0, &window, [&window, paths = commandLine.paths, protocol = commandLine.protocol] {
+        window.openPaths(paths, protocol);
+    });
 }

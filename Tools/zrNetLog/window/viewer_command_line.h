@@ -23,3 +23,11 @@ ViewerCommandLine parseViewerCommandLine(const QStringList& arguments);
 
 // The usage, a line on each option.
 QString viewerUsageText();
+
+class zrNetLogGUI;
+
+// Once the event loop runs: opens in the window what the command line names,
+// or, for a usage error, says what is wrong on standard error and in a box
+// (the window is there: someone who started it from a shortcut sees why
+// nothing was loaded).
+void applyViewerCommandLine(zrNetLogGUI& window, const ViewerCommandLine& commandLine);

@@ -247,8 +247,8 @@ void zrNetLogGUI::createConnections() {
     connect(filterText_, &QLineEdit::textChanged, this, [this](const QString& text) {
         // An emptied bar (its clear button, or every character taken away)
         // shows everything again at once.
+        if (filterText_->property("hasError").toBool()) clearFilterError();
         if (text.trimmed().isEmpty() && displayed_->filter()) onApplyFilter();
-        else if (filterText_->property("hasError").toBool()) updateMessageCount();
     });
     connect(loadGateButton_, &QPushButton::clicked, this, &zrNetLogGUI::onLoadGate);
     connect(loadAuthButton_, &QPushButton::clicked, this, &zrNetLogGUI::onLoadAuth);
@@ -761,7 +761,11 @@ void zrNetLogGUI::updateRecentMenu() {
         QAction* action = recentMenu_->addAction(
             number < 9 ? QStringLiteral("&%1 %2").arg(number + 1).arg(shown) : QStringLiteral("1&0 %1").arg(shown));
         ++number;
-        connect(action, &QAction::triggered, this, [this, entry] { openPaths({entry.path}, entry.protocolIndex); });
+        // Opening rebuilds this menu: the action is not deleted while it is triggered.
+        connect(action, &QAction::triggered, this, [this, entry] {
+            QMetaObject::invokeMethod(
+                this, [this, entry] { openPaths({entry.path}, entry.protocolIndex); }, Qt::QueuedConnection);
+        });
     }
     if (entries.empty()) recentMenu_->addAction(tr("(none)"))->setEnabled(false);
     recentMenu_->addSeparator();
@@ -803,9 +807,7 @@ void zrNetLogGUI::onApplyFilter() {
             return;
         }
     }
-    filterText_->setProperty("hasError", false);
-    filterText_->setPalette(QPalette());
-    filterStatus_->setPalette(QPalette());
+    clearFilterError();
     cancelSearch();
     cancelExport();
     cancelFilter();
@@ -818,6 +820,13 @@ void zrNetLogGUI::onApplyFilter() {
     filterStartedMs_ = clock_.elapsed();
     filterTimer_->start();
     displayed_->setFilter(std::move(filter));
+    updateMessageCount();
+}
+
+void zrNetLogGUI::clearFilterError() {
+    filterText_->setProperty("hasError", false);
+    filterText_->setPalette(QPalette());
+    filterStatus_->setPalette(QPalette());
     updateMessageCount();
 }
 

@@ -167,6 +167,7 @@ private:
     void updateRecentMenu();
 
     void setFilterError(const QString& text);
+    void clearFilterError();
     void finishFilter();
     void cancelFilter();
     void showFilterProgress();
