@@ -324,6 +324,130 @@ BENCHMARK(BM_WindowLoad)
     ->UseManualTime()
     ->Iterations(1);
 
+// The folder a folder benchmark opens: ZR_BENCH_LOG_DIR/<megabytes> when
+// zrNetLogGen wrote its three logs there, else the three logs of benchLog in a
+// folder of their own.
+QString benchFolder(const QTemporaryDir& dir, int megabytes) {
+    const QString given = qEnvironmentVariable("ZR_BENCH_LOG_DIR");
+    const QString prepared = QStringLiteral("%1/%2").arg(given).arg(megabytes);
+    bool complete = !given.isEmpty();
+    for (int protocolIndex = 0; protocolIndex < kProtocolCount && complete; ++protocolIndex)
+        complete = QFileInfo::exists(prepared + "/" + QString::fromLatin1(logFileNameOf(protocolIndex)));
+    if (complete) return prepared;
+    const QString folder = dir.filePath(QStringLiteral("folder-%1").arg(megabytes));
+    QDir().mkpath(folder);
+    for (int protocolIndex = 0; protocolIndex < kProtocolCount; ++protocolIndex) {
+        const QString path = folder + "/" + QString::fromLatin1(logFileNameOf(protocolIndex));
+        if (!QFileInfo::exists(path)) QFile::copy(benchLog(dir, protocolIndex, megabytes), path);
+    }
+    return folder;
+}
+
+double dumpSecondsOf(const QStringList& arguments) {
+    return secondsOf([&] {
+        QProcess dump;
+        dump.setStandardOutputFile(QProcess::nullDevice());
+        dump.start(QStringLiteral(ZRNETLOGDUMP_PATH), arguments);
+        dump.waitForFinished(-1);
+    });
+}
+
+// A capture folder of the three logs opened as one timeline (File, Open
+// Capture Folder), against zrNetLogDump --time-order on the same folder in
+// the same run, with the peak memory against the logs' total size.
+//   Argument: the size of each log in MB.
+void BM_FolderOpen(benchmark::State& state) {
+    const int megabytes = int(state.range(0));
+    static QTemporaryDir dir;
+    const QString folder = benchFolder(dir, megabytes);
+    double bytes = 0;
+    for (int protocolIndex = 0; protocolIndex < kProtocolCount; ++protocolIndex)
+        bytes += double(QFileInfo(folder + "/" + QString::fromLatin1(logFileNameOf(protocolIndex))).size());
+    for (auto _ : state) {
+        const double dumpSeconds = dumpSecondsOf({"--time-order", folder});
+        auto window = std::make_unique<zrNetLogGUI>();
+        window->setFolderChooser([&](QWidget*, const QString&) { return folder; });
+        window->show();
+        QCoreApplication::processEvents();
+        const Memory before = memoryNow();
+        resetPeakMemory();
+        auto watch = std::make_unique<Responsiveness>(window->view()->viewport());
+        const double openSeconds = secondsOf([&] {
+            window->onOpenFolder();
+            runEventsUntil([&] { return !window->isLoading(); });
+            window->view()->repaint();
+        });
+        const Memory loaded = memoryNow();
+        state.SetIterationTime(openSeconds);
+        state.counters["logs_MB"] = bytes / 1e6;
+        state.counters["messages"] = double(window->model()->messageCount());
+        state.counters["dump_s"] = dumpSeconds;
+        state.counters["open_s"] = openSeconds;
+        state.counters["open_vs_dump"] = openSeconds / dumpSeconds;
+        state.counters["gap_ms"] = double(watch->longestGapMs());
+        state.counters["peak_MB"] = loaded.peakBytes / 1e6;
+        state.counters["peak_vs_logs"] = loaded.peakBytes / bytes;
+        state.counters["peak_less_window_vs_logs"] = (loaded.peakBytes - before.residentBytes) / bytes;
+        watch.reset();
+        window->close();
+        window.reset();
+    }
+}
+// 200 MB a log by default; 1000 with ZR_BENCH_LARGE=1.
+void folderArguments(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Arg(200);
+    if (qEnvironmentVariableIntValue("ZR_BENCH_LARGE") == 1) benchmark->Arg(1000);
+}
+BENCHMARK(BM_FolderOpen)->ArgName("MB")->Apply(folderArguments)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// A display filter that keeps nothing, so that every message is decoded again
+// to be evaluated, applied to a loaded log, against the plain zrNetLogDump of
+// the file in the same run; and one on top lines alone (c2s), which decodes
+// nothing. With the longest time between two turns of the event loop.
+//   Arguments: protocol index, log size in MB.
+void BM_Filter(benchmark::State& state) {
+    const int protocolIndex = int(state.range(0));
+    const int megabytes = int(state.range(1));
+    static QTemporaryDir dir;
+    const QString path = benchLog(dir, protocolIndex, megabytes);
+    for (auto _ : state) {
+        const double dumpSeconds = dumpSecondsOf({path});
+        auto window = std::make_unique<zrNetLogGUI>();
+        window->show();
+        window->openPaths({path}, protocolIndex);
+        runEventsUntil([&] { return !window->isLoading(); });
+        auto* field = window->findChild<QLineEdit*>(QStringLiteral("filterText"));
+        const auto applied = [&](const QString& text) {
+            field->setText(text);
+            Responsiveness watch(window->view()->viewport());
+            const double seconds = secondsOf([&] {
+                window->onApplyFilter();
+                runEventsUntil([&] { return !window->isFiltering(); });
+                window->view()->repaint();
+            });
+            return std::make_pair(seconds, double(watch.longestGapMs()));
+        };
+        const auto [nothingSeconds, nothingGapMs] = applied(QStringLiteral("text contains \"no node says this\""));
+        const auto [topSeconds, topGapMs] = applied(QStringLiteral("c2s"));
+        state.SetIterationTime(nothingSeconds);
+        state.counters["messages"] = double(window->model()->messageCount());
+        state.counters["dump_s"] = dumpSeconds;
+        state.counters["filter_s"] = nothingSeconds;
+        state.counters["filter_vs_dump"] = nothingSeconds / dumpSeconds;
+        state.counters["filter_gap_ms"] = nothingGapMs;
+        state.counters["top_line_filter_s"] = topSeconds;
+        state.counters["top_line_filter_gap_ms"] = topGapMs;
+        window->close();
+        window.reset();
+    }
+}
+void filterArguments(benchmark::internal::Benchmark* benchmark) {
+    std::vector<int> sizes{200};
+    if (qEnvironmentVariableIntValue("ZR_BENCH_LARGE") == 1) sizes.push_back(1000);
+    for (const int megabytes : sizes) benchmark->Args({kGame, megabytes});
+}
+BENCHMARK(BM_Filter)->ArgNames({"protocol", "MB"})->Apply(filterArguments)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
 // A live capture flooded by the stand-in client zrNetLogFloodClient, started
 // by "&Launch!": the time until every record has arrived (read and logged by
 // the client's reader) against the time until every record shows in the tree,

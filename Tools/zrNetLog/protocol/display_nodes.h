@@ -43,11 +43,14 @@ public:
     NodeColour foreground() const { return style_ & kColourMask; }
     bool isBold() const { return (style_ & kBold) != 0; }
     bool isFixedPitch() const { return (style_ & kFixedPitch) != 0; }
+    // Italic marks a line the viewer computed (a pairing), not one decoded.
+    bool isItalic() const { return (style_ & kItalic) != 0; }
 
     void setForeground(NodeColour colour) { style_ = (style_ & ~kColourMask) | (colour & kColourMask) | kHasForeground; }
     void setBold() { style_ |= kBold; }
     // A fixed-pitch font replaces the node's font, boldness included.
     void setFixedPitch() { style_ = (style_ & ~kBold) | kFixedPitch; }
+    void setItalic() { style_ |= kItalic; }
 
 private:
     friend class DisplayTree;
@@ -57,6 +60,7 @@ private:
     static constexpr uint32_t kHasForeground = 1u << 24;
     static constexpr uint32_t kBold = 1u << 25;
     static constexpr uint32_t kFixedPitch = 1u << 26;
+    static constexpr uint32_t kItalic = 1u << 27;
 
     QString text_;
     DisplayTree* tree_ = nullptr;
