@@ -11,7 +11,12 @@
 namespace {
 
 // Large enough that a tree of millions of lines goes out in few writes.
+// Pieces end at a line's end, so that on a terminal that also shows the
+// debug channel, its text comes between two lines of the tree, not inside
+// one; only a single line longer than kLongestPieceBytes (a blob's dump)
+// goes out in parts.
 constexpr qsizetype kBufferBytes = 1 << 20;
+constexpr qsizetype kLongestPieceBytes = 16 << 20;
 
 bool isSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
 
@@ -102,6 +107,7 @@ void TreeStreamWriter::writeNodeHead(const DisplayNode& node, int depth) {
         buffer_.append(qsizetype(depth) * 2, ' ');
         writeText(node.text());
         buffer_ += '\n';
+        if (buffer_.size() >= kBufferBytes) flush();
         return;
     }
     const NodeStyle style = styleOf(node);
@@ -138,7 +144,7 @@ void TreeStreamWriter::writeText(QStringView text) {
             writeAsciiOrEscape(unit);
             ++i;
         }
-        if (buffer_.size() >= kBufferBytes) flush();
+        if (buffer_.size() >= kLongestPieceBytes) flush();
     }
 }
 
