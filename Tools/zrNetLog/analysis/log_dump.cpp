@@ -31,6 +31,26 @@ std::vector<int> directionsOf(const MessageFilter& filter) {
     return directions;
 }
 
+// The inputs of protocols that some message could pass: the others are not read.
+std::vector<DumpInput> inputsToDecode(const std::vector<DumpInput>& inputs, const MessageFilter& filter) {
+    std::vector<DumpInput> decoded;
+    for (const DumpInput& input : inputs)
+        if (filter.acceptsProtocol(input.protocolIndex)) decoded.push_back(input);
+    return decoded;
+}
+
+// The readings of each input, which keep what stopped them.
+using Readings = std::vector<std::shared_ptr<LogFileReadings>>;
+
+// A file that stopped at a malformed entry fails the run once everything
+// else is written: one line per such file, in the order of the inputs.
+void reportMalformedInputs(const Readings& readings) {
+    std::string problems;
+    for (const auto& reading : readings)
+        if (!reading->problem.empty()) problems += (problems.empty() ? "" : "\n") + reading->problem;
+    if (!problems.empty()) throw DumpFailure(problems);
+}
+
 uint64_t totalBytesOf(const std::vector<DumpInput>& inputs) {
     uint64_t total = 0;
     for (const DumpInput& input : inputs) {
@@ -72,7 +92,7 @@ public:
             stats_.add(message);
             return;
         }
-        writer_->writeTopNode(*message.top);
+        writer_->writeMessage(*message.top, message.protocolIndex, message.direction, message.timeStamp);
         checkWriter(*writer_);
     }
 
@@ -102,13 +122,12 @@ private:
     uint64_t messages_ = 0;
 };
 
-void dumpInInputOrder(const std::vector<DumpInput>& inputs, const std::vector<int>& directions,
+void dumpInInputOrder(const std::vector<DumpInput>& inputs, const std::vector<int>& directions, const Readings& readings,
                       MessageOutput& output) {
     uint64_t endedBytes = 0;
-    for (const DumpInput& input : inputs) {
-        const auto readings = std::make_shared<LogFileReadings>();
+    for (std::size_t file = 0; file < inputs.size(); ++file) {
         for (int direction : directions) {
-            MessageStream stream(input, direction, readings);
+            MessageStream stream(inputs[file], direction, readings[file]);
             const MessageOutput::BytesRead bytesRead = [&] { return endedBytes + stream.bytesRead(); };
             while (stream.next()) output.take(stream.message(), bytesRead);
             endedBytes += stream.bytesRead();
@@ -117,13 +136,12 @@ void dumpInInputOrder(const std::vector<DumpInput>& inputs, const std::vector<in
 }
 
 // Each stream one decoded message ahead, merged into one timeline.
-void dumpInTimeOrder(const std::vector<DumpInput>& inputs, const std::vector<int>& directions,
+void dumpInTimeOrder(const std::vector<DumpInput>& inputs, const std::vector<int>& directions, const Readings& readings,
                      MessageOutput& output) {
     std::vector<std::unique_ptr<MessageStream>> streams;
-    for (const DumpInput& input : inputs) {
-        const auto readings = std::make_shared<LogFileReadings>();
-        for (int direction : directions) streams.push_back(std::make_unique<MessageStream>(input, direction, readings));
-    }
+    for (std::size_t file = 0; file < inputs.size(); ++file)
+        for (int direction : directions)
+            streams.push_back(std::make_unique<MessageStream>(inputs[file], direction, readings[file]));
     TimelineMerge merge(streams.size());
     const auto decodeNext = [&](std::size_t index) {
         if (streams[index]->next())
@@ -149,19 +167,23 @@ void checkDumpInputs(const std::vector<DumpInput>& inputs) {
     for (const DumpInput& input : inputs) std::fclose(openDumpInput(input));
 }
 
-void dumpLogs(const std::vector<DumpInput>& inputs, QIODevice& out, const DumpSettings& settings) {
+void dumpLogs(const std::vector<DumpInput>& allInputs, QIODevice& out, const DumpSettings& settings) {
     const std::vector<int> directions = directionsOf(settings.filter);
+    const std::vector<DumpInput> inputs = inputsToDecode(allInputs, settings.filter);
+    Readings readings;
+    for (std::size_t file = 0; file < inputs.size(); ++file) readings.push_back(std::make_shared<LogFileReadings>());
     MessageOutput output(out, settings, inputs, directions.size());
     try {
         if (settings.timeOrder)
-            dumpInTimeOrder(inputs, directions, output);
+            dumpInTimeOrder(inputs, directions, readings, output);
         else
-            dumpInInputOrder(inputs, directions, output);
+            dumpInInputOrder(inputs, directions, readings, output);
     } catch (const DumpFailure&) {
         output.finishAfterFailure();
         throw;
     }
     output.finish();
+    reportMalformedInputs(readings);
 }
 
 void dumpLogs(const std::vector<DumpInput>& inputs, QIODevice& out, TreeFormat format) {

@@ -46,7 +46,11 @@ void checkDumpInputs(const std::vector<DumpInput>& inputs);
 // Decodes the inputs and writes the tree (or the statistics) to out. Throws
 // DumpFailure when a file cannot be opened or read, or when out takes fewer
 // bytes than it is given; what was written before stays written (and, after a
-// read failure, is ended as a whole tree would be).
+// read failure, is ended as a whole tree would be). A file that stops at a
+// malformed entry is decoded up to it, the other files to their ends; then,
+// with everything written, DumpFailure says where each such file stopped
+// and why, one "FILE:LINE: PROBLEM" line each. Inputs of a protocol, and
+// directions, for which the filter can pass no message are not read.
 //
 // By default the inputs are decoded in order, each file's client-to-server
 // messages before its server-to-client ones. With timeOrder, each direction of

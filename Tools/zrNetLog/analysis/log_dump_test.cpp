@@ -92,6 +92,7 @@ protected:
 struct Output {
     std::string out;
     std::string debug;
+    std::string failure;   // what ended the run, after everything was written
 };
 
 // As the headless decoder wrote its tree before it streamed: every file
@@ -116,8 +117,13 @@ Output decodeStreaming(const std::vector<DumpInput>& inputs, TreeFormat format) 
     DebugCapture capture;
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    dumpLogs(inputs, buffer, format);
-    return {buffer.data().toStdString(), capture.text()};
+    std::string failure;
+    try {
+        dumpLogs(inputs, buffer, format);
+    } catch (const DumpFailure& error) {
+        failure = error.what();
+    }
+    return {buffer.data().toStdString(), capture.text(), failure};
 }
 
 std::string withoutMalformedReport(std::string debug) {
@@ -180,9 +186,11 @@ TEST_F(LogDump, WritesWhatDecodingWholeFilesWrote) {
             const Output whole = decodeWhole(inputs, format);
             const Output streamed = decodeStreaming(inputs, format);
             EXPECT_EQ(streamed.out, whole.out);
-            // A malformed entry is reported once, when the reading reaches it.
+            // A malformed entry is reported once, when the reading reaches it,
+            // and it fails the run once the tree is written.
             EXPECT_EQ(occurrences(streamed.debug, kMalformed), occurrences(whole.debug, kMalformed));
             EXPECT_EQ(withoutMalformedReport(streamed.debug), withoutMalformedReport(whole.debug));
+            EXPECT_EQ(streamed.failure.empty(), occurrences(whole.debug, kMalformed) == 0) << streamed.failure;
         }
     }
 }

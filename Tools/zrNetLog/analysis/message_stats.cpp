@@ -1,9 +1,7 @@
 #include "analysis/message_stats.h"
 
-#include "analysis/message_filter.h"
+#include "analysis/message_names.h"
 #include "analysis/protocol_names.h"
-#include "protocol/decode_error.h"
-#include "protocol/message_budget.h"
 #include "protocol/payload_readers.h"
 
 #include <QJsonArray>
@@ -14,16 +12,6 @@
 #include <vector>
 
 namespace {
-
-// The first words of the lines that end a message over its budget.
-constexpr const char* kOverBudgetTexts[] = {kSubstreamLimitText, kNodeLimitText};
-
-const QString& incompleteText() {
-    static const QString text = QString::fromLatin1(NoMoreBytes().what());
-    return text;
-}
-
-bool isErrorLine(const DisplayNode& node) { return node.hasForeground() && node.foreground() == kErrorColour; }
 
 std::vector<QString> sortedNames(const MessageStats::Section& section) {
     std::vector<QString> names(section.names.keyBegin(), section.names.keyEnd());
@@ -36,20 +24,6 @@ QByteArray leftAligned(const QString& text, qsizetype width) { return text.leftJ
 QByteArray rightAligned(const QString& text, qsizetype width) { return text.rightJustified(width).toUtf8(); }
 
 }  // namespace
-
-MessageOutcome outcomeOf(const DisplayNode& top) {
-    MessageOutcome outcome;
-    const QStringView name = messageNameOf(top);
-    outcome.invalid = isErrorLine(top) && name.startsWith(QLatin1String("Invalid ")) &&
-                      name.endsWith(QLatin1Char(')'));
-    for (const DisplayNode* line = top.firstChild(); line != nullptr; line = line->nextSibling()) {
-        if (!isErrorLine(*line)) continue;
-        if (line->text() == incompleteText()) outcome.incomplete = true;
-        for (const char* overBudget : kOverBudgetTexts)
-            if (line->text().startsWith(QLatin1String(overBudget))) outcome.overBudget = true;
-    }
-    return outcome;
-}
 
 void MessageStats::addSection(int protocolIndex, int direction) {
     sections_[queueIndexOf(protocolIndex, direction)].listed = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/message_outcome.h"
 #include "analysis/message_stream.h"
 
 #include "capture/net_log_header.h"
@@ -10,14 +11,6 @@
 
 #include <array>
 #include <cstdint>
-
-// How a message ended, as its tree shows it.
-struct MessageOutcome {
-    bool invalid = false;      // its identifier was not recognised: "Invalid ... message (N)"
-    bool overBudget = false;   // a red line says a limit of its budget was passed
-    bool incomplete = false;   // a red line says "Message incomplete: no more data"
-};
-MessageOutcome outcomeOf(const DisplayNode& top);
 
 // Counts per protocol and direction: each message name (as the top line shows
 // it) with its count, payload bytes and first and last time stamp, and the

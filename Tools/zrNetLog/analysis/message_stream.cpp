@@ -1,11 +1,8 @@
 #include "analysis/message_stream.h"
 
-#include "capture/log_file.h"
-
 MessageStream::MessageStream(const DumpInput& input, int direction, std::shared_ptr<LogFileReadings> readings)
-    : input_(input), direction_(direction), readings_(std::move(readings)),
-      decode_(messageDecoderFor(input.protocolIndex)) {
-    file_ = openDumpInput(input_);
+    : input_(input), direction_(direction), readings_(std::move(readings)), file_(openDumpInput(input_)),
+      reader_(file_), decode_(messageDecoderFor(input.protocolIndex)) {
     ++readings_->openStreams;
     message_.protocolIndex = input_.protocolIndex;
     message_.direction = direction_;
@@ -29,9 +26,10 @@ bool MessageStream::readRecord(std::vector<uint8_t>& payload, uint32_t& timeStam
         fileEnded_ = true;
         return false;
     }
-    if (!getChunk(file_, payload, timeStamp, direction)) {
+    if (!reader_.next(payload, timeStamp, direction)) {
         fileEnded_ = true;
         readings_->recordCount = records_;
+        if (reader_.malformed()) readings_->problem = reader_.malformedMessage(input_.path);
         return false;
     }
     ++records_;
@@ -69,10 +67,7 @@ void MessageStream::end() {
         int direction = 0;
         while (readRecord(payload, timeStamp, direction)) {}
     }
-    if (std::ferror(file_)) throw DumpFailure("Cannot read log file: " + input_.path);
+    if (reader_.readError() != 0) throw DumpFailure("Cannot read log file: " + input_.path);
 }
 
-uint64_t MessageStream::bytesRead() const {
-    const long position = std::ftell(file_);
-    return position > 0 ? uint64_t(position) : 0;
-}
+uint64_t MessageStream::bytesRead() const { return reader_.offset(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/dump_input.h"
+#include "capture/log_file.h"
 #include "game/message_decoders.h"
 #include "protocol/chunk_queue.h"
 #include "protocol/display_nodes.h"
@@ -9,15 +10,17 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 
 // What the streams of one log file share. Each direction's stream reads the
 // file with a handle of its own; the first reading that reaches the file's
-// end (its last entry, or a malformed entry, which getChunk reports) fixes
-// the number of records, so that the others stop there and a malformed entry
-// is reported once.
+// end (its last entry, or a malformed entry) fixes the number of records, so
+// that the others stop there and a malformed entry is reported once.
 struct LogFileReadings {
     std::optional<std::size_t> recordCount;
     int openStreams = 0;
+    // "FILE:LINE: PROBLEM" when reading stopped at a malformed entry.
+    std::string problem;
 };
 
 // One decoded message, valid until its stream decodes the next.
@@ -40,7 +43,9 @@ struct DecodedMessage {
 // by the message being decoded.
 class MessageStream {
 public:
-    // Opens the file; throws DumpFailure when it cannot be opened.
+    // Opens the file; throws DumpFailure when it cannot be opened. A
+    // malformed entry ends the stream there, as the end of the file would,
+    // and leaves its message in the readings.
     MessageStream(const DumpInput& input, int direction, std::shared_ptr<LogFileReadings> readings);
     ~MessageStream();
     MessageStream(const MessageStream&) = delete;
@@ -63,6 +68,7 @@ private:
     int direction_;
     std::shared_ptr<LogFileReadings> readings_;
     std::FILE* file_ = nullptr;
+    LogFileReader reader_;
     std::size_t records_ = 0;
     bool fileEnded_ = false;
     bool ended_ = false;

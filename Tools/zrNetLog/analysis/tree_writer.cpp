@@ -1,6 +1,9 @@
 #include "analysis/tree_writer.h"
-#include "protocol/display_nodes.h"
 
+#include "analysis/message_names.h"
+#include "analysis/protocol_names.h"
+#include "protocol/display_nodes.h"
+#include "protocol/payload_readers.h"
 
 #include <utility>
 #include <vector>
@@ -8,7 +11,12 @@
 namespace {
 
 // Large enough that a tree of millions of lines goes out in few writes.
+// Pieces end at a line's end, so that on a terminal that also shows the
+// debug channel, its text comes between two lines of the tree, not inside
+// one; only a single line longer than kLongestPieceBytes (a blob's dump)
+// goes out in parts.
 constexpr qsizetype kBufferBytes = 1 << 20;
+constexpr qsizetype kLongestPieceBytes = 16 << 20;
 
 bool isSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
 
@@ -42,9 +50,39 @@ TreeStreamWriter::TreeStreamWriter(QIODevice& out, TreeFormat format) : out_(out
 
 TreeStreamWriter::~TreeStreamWriter() { flush(); }
 
+void TreeStreamWriter::writeMessage(const DisplayNode& top, int protocolIndex, int direction, uint32_t timeStamp) {
+    if (format_ != TreeFormat::JsonLines) {
+        writeTopNode(top);
+        return;
+    }
+    // Written piece by piece into the buffer: this runs for every message.
+    const QString time = timeText(timeStamp);
+    buffer_ += "{\"time\":\"";
+    for (const QChar c : time) buffer_ += char(c.unicode());
+    buffer_ += "\",\"stamp\":";
+    buffer_ += QByteArray::number(timeStamp);
+    buffer_ += ",\"protocol\":\"";
+    buffer_ += kDumpProtocolNames[protocolIndex].shown;
+    buffer_ += "\",\"direction\":\"";
+    buffer_ += kDumpDirectionNames[direction == 0 ? 0 : 1].option;
+    buffer_ += "\",\"name\":";
+    writeJsonString(messageNameOf(top));
+    buffer_ += ",\"tree\":";
+    writeSubtree(top);
+    buffer_ += "}\n";
+    if (buffer_.size() >= kBufferBytes) flush();
+}
+
 void TreeStreamWriter::writeTopNode(const DisplayNode& node) {
     if (format_ == TreeFormat::Json && !first_) buffer_ += ",\n";
     first_ = false;
+    writeSubtree(node);
+    if (format_ == TreeFormat::JsonLines) buffer_ += '\n';
+    if (buffer_.size() >= kBufferBytes) flush();
+}
+
+void TreeStreamWriter::writeSubtree(const DisplayNode& node) {
+    const bool json = format_ != TreeFormat::Text;
     // Depth first without recursion: a message may nest deeply. Each entry
     // is a node and its next child to write.
     std::vector<std::pair<const DisplayNode*, const DisplayNode*>> path{{&node, node.firstChild()}};
@@ -52,17 +90,16 @@ void TreeStreamWriter::writeTopNode(const DisplayNode& node) {
     while (!path.empty()) {
         auto& [current, nextChild] = path.back();
         if (nextChild == nullptr) {
-            if (format_ == TreeFormat::Json) buffer_ += current->childCount() > 0 ? "]}" : "}";
+            if (json) buffer_ += current->childCount() > 0 ? "]}" : "}";
             path.pop_back();
             continue;
         }
         const DisplayNode* child = nextChild;
-        if (format_ == TreeFormat::Json) buffer_ += child == current->firstChild() ? ",\"children\":[" : ",";
+        if (json) buffer_ += child == current->firstChild() ? ",\"children\":[" : ",";
         nextChild = child->nextSibling();
         writeNodeHead(*child, int(path.size()));
         path.emplace_back(child, child->firstChild());
     }
-    if (buffer_.size() >= kBufferBytes) flush();
 }
 
 void TreeStreamWriter::writeNodeHead(const DisplayNode& node, int depth) {
@@ -70,6 +107,7 @@ void TreeStreamWriter::writeNodeHead(const DisplayNode& node, int depth) {
         buffer_.append(qsizetype(depth) * 2, ' ');
         writeText(node.text());
         buffer_ += '\n';
+        if (buffer_.size() >= kBufferBytes) flush();
         return;
     }
     const NodeStyle style = styleOf(node);
@@ -83,7 +121,7 @@ void TreeStreamWriter::writeNodeHead(const DisplayNode& node, int depth) {
     }
 }
 
-void TreeStreamWriter::writeJsonString(const QString& text) {
+void TreeStreamWriter::writeJsonString(QStringView text) {
     buffer_ += '"';
     writeText(text);
     buffer_ += '"';
@@ -93,7 +131,7 @@ void TreeStreamWriter::writeJsonString(const QString& text) {
 // node of hundreds of megabytes (a large blob dump) takes no copy of its own.
 // Units outside ASCII are converted in runs, which keeps surrogate pairs whole.
 void TreeStreamWriter::writeText(QStringView text) {
-    const bool json = format_ == TreeFormat::Json;
+    const bool json = format_ != TreeFormat::Text;
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size;) {
         const char16_t unit = text[i].unicode();
@@ -106,7 +144,7 @@ void TreeStreamWriter::writeText(QStringView text) {
             writeAsciiOrEscape(unit);
             ++i;
         }
-        if (buffer_.size() >= kBufferBytes) flush();
+        if (buffer_.size() >= kLongestPieceBytes) flush();
     }
 }
 

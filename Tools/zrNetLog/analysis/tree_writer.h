@@ -6,6 +6,7 @@
 #include <QIODevice>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 // What a node shows beyond its text, as the headless decoder reports it.
@@ -23,6 +24,11 @@ enum class TreeFormat {
     // One JSON array of the top-level nodes: {"text", "fg", "bold", "family",
     // "children"}, each member only where it applies.
     Json,
+    // One JSON object per message on a line of its own: {"time", "stamp",
+    // "protocol", "direction", "name", "tree"}, the tree a node as Json
+    // writes it; no array around them, so that a reader can take one line at
+    // a time.
+    JsonLines,
 };
 
 // Writes a tree one top-level node at a time, so that a caller may free each
@@ -35,6 +41,12 @@ public:
     TreeStreamWriter(const TreeStreamWriter&) = delete;
     TreeStreamWriter& operator=(const TreeStreamWriter&) = delete;
 
+    // A message: its top node and subtree, and in JsonLines what it is
+    // (protocol index, direction, the stamp of its time text as the log holds
+    // it, in 100 ns units).
+    void writeMessage(const DisplayNode& top, int protocolIndex, int direction, uint32_t timeStamp);
+    // A top node and its subtree alone (in JsonLines, the node's object as a
+    // line without the message's members).
     void writeTopNode(const DisplayNode& node);
     // Ends the output (JSON's closing bracket) and hands everything over.
     void finish();
@@ -44,8 +56,9 @@ public:
     const QString& errorText() const { return errorText_; }
 
 private:
+    void writeSubtree(const DisplayNode& node);
     void writeNodeHead(const DisplayNode& node, int depth);
-    void writeJsonString(const QString& text);
+    void writeJsonString(QStringView text);
     void writeText(QStringView text);
     void writeAsciiOrEscape(char16_t unit);
     void flush();

@@ -3,6 +3,7 @@
 #include "diagnostics/debug_channel.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -12,40 +13,197 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 void reportUnexpectedCharacter() { debugChannel("[getChunk]\nUnexpected character in input\n"); }
 
-// Parses like strtoul with base 10: leading blanks, an optional sign, digits up
-// to the first other character; a negative value wraps modulo 2^32, so the
-// signed stamps that the writer produces read back unchanged.
-uint32_t parseTimeStamp(const char* text) {
-    const char* p = text;
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v') ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    uint32_t value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) value = value * 10 + uint32_t(*p - '0');
-    return negative ? uint32_t(0) - value : value;
-}
+// The value of each character as a hexadecimal digit; -1 for any other.
+constexpr std::array<int8_t, 256> kHexValues = [] {
+    std::array<int8_t, 256> values{};
+    for (int c = 0; c < 256; ++c)
+        values[std::size_t(c)] = int8_t(c >= '0' && c <= '9'   ? c - '0'
+                                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                               : -1);
+    return values;
+}();
 
-int hexValue(int c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+int hexValue(int c) { return c == EOF ? -1 : kHexValues[std::size_t(c)]; }
 
-bool isSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool isLineEnd(int c) { return c == '\n' || c == '\r' || c == EOF; }
 
-// The two characters of a byte position, parsed like strtoul with base 16:
-// leading white space skipped, stops at the first non-digit, 0 without digits.
-uint8_t parseBytePosition(const char* chars, int count) {
-    int i = 0;
-    while (i < count && isSpace(chars[i])) ++i;
-    unsigned value = 0;
-    for (; i < count; ++i) {
-        const int digit = hexValue(static_cast<unsigned char>(chars[i]));
-        if (digit < 0) break;
-        value = value * 16 + unsigned(digit);
+// Whether bytes are valid UTF-8 (a quoted piece of a text file is shown as it
+// stands only then).
+bool isUtf8(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > bytes.size()) return false;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
+        i += length;
     }
-    return uint8_t(value);
+    return true;
+}
+
+// Characters of the file in double quotes, fit for a message: quotes,
+// backslashes and control characters escaped, and bytes outside ASCII as
+// \xNN unless the piece is UTF-8 text.
+std::string quoted(std::string_view chars) {
+    const bool utf8 = isUtf8(chars);
+    std::string text = "\"";
+    for (const char c : chars) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            text += '\\';
+            text += c;
+        } else if (c == '\r') {
+            text += "\\r";
+        } else if (c == '\t') {
+            text += "\\t";
+        } else if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && !utf8)) {
+            text += "\\x";
+            text += "0123456789abcdef"[byte >> 4];
+            text += "0123456789abcdef"[byte & 0x0F];
+        } else {
+            text += c;
+        }
+    }
+    return text + '"';
+}
+
+std::string quotedChar(int c) { return c == EOF ? std::string("the end of the file") : quoted(std::string(1, char(c))); }
+
+// At most this much of a header line is read and quoted: a header the writer
+// makes has at most 20 characters.
+constexpr std::size_t kLongestHeaderShown = 40;
+
+// Why a header line is not "[>>> N]" or "[<<< N]" (without its line end);
+// empty when it is one, and then the direction and the stamp are set. The
+// stamp is decimal with an optional sign, as the writer's "%d" makes it; a
+// negative one is taken modulo 2^32, so the signed form reads back to the
+// same 32-bit value, and unsigned ones up to 4294967295 are taken too.
+std::string headerProblem(std::string_view line, bool cut, int& direction, uint32_t& timeStamp) {
+    const std::string shown = quoted(line) + (cut ? "..." : "");
+    const std::string notHeader = shown + " is not a log entry header";
+    if (line.empty()) return "an empty line is not a log entry header such as \"[>>> 1234]\"";
+    if (line.size() < 5 || line[0] != '[' || line[4] != ' ' || (line.substr(1, 3) != ">>>" && line.substr(1, 3) != "<<<"))
+        return notHeader + " such as \"[>>> 1234]\"";
+    direction = line[1] == '>' ? 0 : 1;
+    const std::size_t close = line.find(']');
+    if (close == std::string_view::npos) return notHeader + ": it has no closing \"]\"";
+    if (close + 1 != line.size()) return notHeader + ": it has text after its closing \"]\"";
+    const std::string_view stamp = line.substr(5, close - 5);
+    const bool negative = !stamp.empty() && stamp[0] == '-';
+    const std::string_view digits = !stamp.empty() && (stamp[0] == '-' || stamp[0] == '+') ? stamp.substr(1) : stamp;
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return notHeader + ": its time stamp " + quoted(stamp) + " is not a number";
+    uint64_t value = 0;
+    for (const char c : digits) {
+        value = value * 10 + uint64_t(c - '0');
+        if (value > 4294967295u) break;
+    }
+    if (value > (negative ? 2147483648u : 4294967295u))
+        return notHeader + ": its time stamp " + std::string(stamp) + " does not fit in 32 bits";
+    if (cut) return notHeader;
+    timeStamp = negative ? uint32_t(0) - uint32_t(value) : uint32_t(value);
+    return {};
+}
+
+// Why the characters at a byte position, and the one after them, are not two
+// hexadecimal digits followed by a blank or a line end.
+std::string bytePositionProblem(int first, int second, bool atLineStart) {
+    if (first == '\n' || (first == '\r' && second == '\n') || first == EOF)
+        return atLineStart ? "an empty line inside a log entry" : "the byte line ends in a blank";
+    if (hexValue(first) >= 0 && isLineEnd(second))
+        return quoted(std::string(1, char(first))) + " is cut short: a byte takes two hexadecimal digits";
+    std::string chars(1, char(first));
+    if (!isLineEnd(second)) chars += char(second);
+    return quoted(chars) + " is not a byte in hexadecimal";
+}
+
+enum class EntryRead { Entry, End, Malformed };
+
+// What made an entry malformed: where in the file (for its line) and why.
+struct EntryProblem {
+    uint64_t offset = 0;
+    std::string text;
+};
+
+// The characters of an open file, read with the C library's own calls.
+class FileChars {
+public:
+    explicit FileChars(std::FILE* file) : file_(file) {}
+    int get() { return std::getc(file_); }
+    void unget(int c) { std::ungetc(c, file_); }
+    // The place of a problem is not told by getChunk.
+    uint64_t offset() const { return 0; }
+
+private:
+    std::FILE* file_;
+};
+
+// Reads a line that should be a header, from its first character on,
+// without its line end (a carriage return before the line feed included);
+// cut is set when it is longer than kLongestHeaderShown.
+template <typename Chars>
+std::string readHeaderLine(Chars& in, int first, bool& cut) {
+    std::string line;
+    for (int c = first; c != EOF && c != '\n'; c = in.get()) {
+        if (line.size() == kLongestHeaderShown) {
+            cut = true;
+            return line;
+        }
+        line += char(c);
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+// One entry as writeLogEntry writes it, over any source of characters with
+// the calls of FileChars. A header line must start at the beginning of a
+// line, right after the last byte's line end.
+template <typename Chars>
+EntryRead readEntry(Chars& in, std::vector<uint8_t>& payload, uint32_t& timeStamp, int& direction,
+                    EntryProblem& problem) {
+    const uint64_t entryStart = in.offset();
+    const int first = in.get();
+    if (first == EOF) return EntryRead::End;
+    const auto malformed = [&](uint64_t offset, std::string text) {
+        reportUnexpectedCharacter();
+        problem = {offset, std::move(text)};
+        return EntryRead::Malformed;
+    };
+    bool cut = false;
+    const std::string header = readHeaderLine(in, first, cut);
+    std::string headerError = headerProblem(header, cut, direction, timeStamp);
+    if (!headerError.empty()) return malformed(entryStart, std::move(headerError));
+
+    payload.clear();
+    bool atLineStart = true;
+    for (;;) {
+        const uint64_t position = in.offset();
+        const int high = in.get();
+        if (atLineStart && (high == EOF || high == '[')) {
+            if (high == '[') in.unget(high);
+            break;
+        }
+        const int low = high == EOF || high == '\n' ? EOF : in.get();
+        const int highValue = hexValue(high);
+        const int lowValue = hexValue(low);
+        if (highValue < 0 || lowValue < 0) return malformed(position, bytePositionProblem(high, low, atLineStart));
+        payload.push_back(uint8_t(highValue << 4 | lowValue));
+        int separator = in.get();
+        if (separator == '\r') {
+            separator = in.get();
+            if (separator != '\n')
+                return malformed(position, "a carriage return after the byte " +
+                                               quoted(std::string{char(high), char(low)}) + " is not followed by a line feed");
+        }
+        if (separator == EOF) break;
+        if (separator != ' ' && separator != '\n')
+            return malformed(position, quotedChar(separator) + " after the byte " +
+                                           quoted(std::string{char(high), char(low)}) +
+                                           " is neither a blank nor a line end");
+        atLineStart = separator == '\n';
+    }
+    return EntryRead::Entry;
 }
 
 }  // namespace
@@ -69,101 +227,14 @@ void writeLogEntry(std::FILE* file, int direction, uint32_t timeStamp, std::span
     std::fflush(file);
 }
 
-namespace {
-
-// The characters of an open file, read with the C library's own calls.
-class FileChars {
-public:
-    explicit FileChars(std::FILE* file) : file_(file) {}
-    int get() { return std::getc(file_); }
-    void unget(int c) { std::ungetc(c, file_); }
-    std::size_t read(char* out, std::size_t count) { return std::fread(out, 1, count, file_); }
-    bool getLine(char* out, int size) { return std::fgets(out, size, file_) != nullptr; }
-
-private:
-    std::FILE* file_;
-};
-
-// getChunk's steps over any source of characters with the calls of FileChars.
-template <typename Chars>
-bool readEntry(Chars& in, std::vector<uint8_t>& payload, uint32_t& timeStamp, int& direction) {
-    const int first = in.get();
-    if (first == EOF) return false;
-    if (first != '[') {
-        reportUnexpectedCharacter();
-        return false;
-    }
-
-    char mark[4] = {};
-    const std::size_t markLength = in.read(mark, 4);
-    if (markLength >= 3 && std::memcmp(mark, ">>>", 3) == 0) {
-        direction = 0;
-    } else if (markLength >= 3 && std::memcmp(mark, "<<<", 3) == 0) {
-        direction = 1;
-    } else {
-        reportUnexpectedCharacter();
-        return false;
-    }
-
-    char rest[50] = {};
-    if (!in.getLine(rest, sizeof rest)) rest[0] = '\0';
-    timeStamp = parseTimeStamp(rest);
-
-    payload.clear();
-    for (;;) {
-        const int next = in.get();
-        if (next == EOF) break;
-        if (next == '[') {
-            in.unget(next);
-            break;
-        }
-        char position[3] = {char(next), 0, 0};
-        int count = 1;
-        for (; count < 3; ++count) {
-            const int c = in.get();
-            if (c == EOF) break;
-            position[count] = char(c);
-        }
-        payload.push_back(parseBytePosition(position, count < 2 ? count : 2));
-    }
-    return true;
-}
-
-}  // namespace
-
 bool getChunk(std::FILE* file, std::vector<uint8_t>& payload, uint32_t& timeStamp, int& direction) {
     FileChars chars(file);
-    return readEntry(chars, payload, timeStamp, direction);
+    EntryProblem problem;
+    return readEntry(chars, payload, timeStamp, direction, problem) == EntryRead::Entry;
 }
 
-int LogFileReader::Chars::get() {
-    if (next_ == end_ && !fill()) return EOF;
-    ++offset_;
-    return static_cast<unsigned char>(*next_++);
-}
-
-void LogFileReader::Chars::unget(int) {
-    // Only the character just taken comes back, and it is still in the buffer.
-    --next_;
-    --offset_;
-}
-
-std::size_t LogFileReader::Chars::read(char* out, std::size_t count) {
-    std::size_t done = 0;
-    for (int c; done < count && (c = get()) != EOF;) out[done++] = char(c);
-    return done;
-}
-
-bool LogFileReader::Chars::getLine(char* out, int size) {
-    int length = 0;
-    while (length < size - 1) {
-        const int c = get();
-        if (c == EOF) break;
-        out[length++] = char(c);
-        if (c == '\n') break;
-    }
-    out[length] = '\0';
-    return length > 0;
+std::string malformedLogMessage(const std::string& fileName, long line, const std::string& problem) {
+    return fileName + ":" + std::to_string(line) + ": " + problem;
 }
 
 bool LogFileReader::Chars::fill() {
@@ -180,37 +251,35 @@ bool LogFileReader::Chars::fill() {
     return true;
 }
 
-bool LogFileReader::Chars::atEnd() {
-    if (next_ != end_) return false;
-    return !fill();
-}
-
 bool LogFileReader::next(std::vector<uint8_t>& payload, uint32_t& timeStamp, int& direction) {
-    const long entryStart = long(chars_.offset());
-    if (readEntry(chars_, payload, timeStamp, direction)) {
-        ++entries_;
-        return true;
-    }
+    if (malformed() || readError_ != 0) return false;
+    EntryProblem problem;
+    const EntryRead read = readEntry(chars_, payload, timeStamp, direction, problem);
     if (chars_.readError() != 0) {
         readError_ = chars_.readError();
-    } else if (!chars_.atEnd() || long(chars_.offset()) > entryStart) {
-        // getChunk took characters of an entry it then rejected.
-        malformedLine_ = lineOfOffset(entryStart);
+        return false;
     }
-    return false;
+    if (read == EntryRead::Malformed) {
+        malformedLine_ = lineOfOffset(problem.offset);
+        problem_ = std::move(problem.text);
+        return false;
+    }
+    if (read == EntryRead::End) return false;
+    ++entries_;
+    return true;
 }
 
-long LogFileReader::lineOfOffset(long offset) {
-    // Only reached once, when reading stops; counting afresh is exact even
-    // where byte lines are not laid out as the writer lays them out.
+long LogFileReader::lineOfOffset(uint64_t offset) {
+    // Only reached once, when reading stops; counting afresh is exact whatever
+    // the lines before hold.
     long line = 1;
-    if (offset <= 0 || std::fseek(file_, 0, SEEK_SET) != 0) return line;
+    if (offset == 0 || std::fseek(file_, 0, SEEK_SET) != 0) return line;
     char buffer[1 << 16];
-    for (long left = offset; left > 0;) {
-        const std::size_t got = std::fread(buffer, 1, std::size_t(std::min<long>(left, long(sizeof buffer))), file_);
+    for (uint64_t left = offset; left > 0;) {
+        const std::size_t got = std::fread(buffer, 1, std::size_t(std::min<uint64_t>(left, sizeof buffer)), file_);
         if (got == 0) break;
         line += long(std::count(buffer, buffer + got, '\n'));
-        left -= long(got);
+        left -= got;
     }
     return line;
 }

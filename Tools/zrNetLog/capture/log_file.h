@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <span>
+#include <string>
 #include <vector>
 
 // Log files are hex dumps with one header line per record:
@@ -16,16 +17,24 @@ void writeLogEntry(std::FILE* file, int direction, uint32_t timeStamp, std::span
 
 // Reads the next entry of a log file. On true, payload holds the entry's bytes
 // (its earlier contents discarded) and timeStamp and direction are set; false
-// means there is no further entry. A malformed entry writes
+// means there is no further entry. An entry that is not laid out as
+// writeLogEntry lays it out (a header line that is not "[>>> N]" or "[<<< N]",
+// a byte position that is not two hexadecimal digits followed by a blank or a
+// line end, a byte cut short) is not returned: it writes
 // "[getChunk]\nUnexpected character in input\n" to the debug channel and
-// returns false.
+// returns false. A carriage return right before a line feed is accepted, so a
+// log copied with two-character line ends reads the same.
 bool getChunk(std::FILE* file, std::vector<uint8_t>& payload, uint32_t& timeStamp, int& direction);
+
+// "FILE:LINE: PROBLEM": how the readers of log files say where and why a file
+// stopped being readable.
+std::string malformedLogMessage(const std::string& fileName, long line, const std::string& problem);
 
 // Reads the entries of an open log file one by one as getChunk does and keeps
 // what a reader tells its user when a file stops early: whether it ended at a
-// malformed entry, the line of that entry, a failed read. It reads the file in
-// large pieces of its own: the C library's character calls lock the file for
-// every character once a process has threads.
+// malformed entry, the line and the problem found there, a failed read. It
+// reads the file in large pieces of its own: the C library's character calls
+// lock the file for every character once a process has threads.
 class LogFileReader {
 public:
     explicit LogFileReader(std::FILE* file) : file_(file), chars_(file) {}
@@ -38,8 +47,15 @@ public:
     // Bytes of the file read so far.
     uint64_t offset() const { return chars_.offset(); }
     bool malformed() const { return malformedLine_ > 0; }
-    // The 1-based line on which the malformed entry starts; 0 when none.
+    // The 1-based line on which the problem was found; 0 when none.
     long malformedLine() const { return malformedLine_; }
+    // What is wrong there, such as "\"zz\" is not a byte in hexadecimal";
+    // empty when nothing is.
+    const std::string& problem() const { return problem_; }
+    // malformedLogMessage for this file's problem.
+    std::string malformedMessage(const std::string& fileName) const {
+        return malformedLogMessage(fileName, malformedLine_, problem_);
+    }
     // The system's error number of a failed read; 0 when none.
     int readError() const { return readError_; }
 
@@ -48,12 +64,16 @@ private:
     class Chars {
     public:
         explicit Chars(std::FILE* file) : file_(file), buffer_(1 << 16) {}
-        int get();
-        void unget(int c);
-        std::size_t read(char* out, std::size_t count);
-        bool getLine(char* out, int size);
-        // Whether the file has no character left.
-        bool atEnd();
+        int get() {
+            if (next_ == end_ && !fill()) return EOF;
+            ++offset_;
+            return static_cast<unsigned char>(*next_++);
+        }
+        // Only the character just taken comes back, and it is still in the buffer.
+        void unget(int) {
+            --next_;
+            --offset_;
+        }
         uint64_t offset() const { return offset_; }
         int readError() const { return readError_; }
 
@@ -69,11 +89,12 @@ private:
         int readError_ = 0;
     };
 
-    long lineOfOffset(long offset);
+    long lineOfOffset(uint64_t offset);
 
     std::FILE* file_;
     Chars chars_;
     std::size_t entries_ = 0;
     long malformedLine_ = 0;
+    std::string problem_;
     int readError_ = 0;
 };

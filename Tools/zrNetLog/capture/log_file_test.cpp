@@ -59,15 +59,9 @@ std::vector<uint8_t> bytesUpTo(int count) {
     return bytes;
 }
 
-// Seventeen bytes written with two-character line ends: the reader does not
-// notice, and the bytes after the first byte line come out wrong.
-std::string crlfLog() { return "[>>> 0]\r\n00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F\r\n10\r\n"; }
-std::vector<uint8_t> crlfBytes() {
-    std::vector<uint8_t> bytes = bytesUpTo(16);
-    bytes.push_back(0x01);
-    bytes.push_back(0x00);
-    return bytes;
-}
+// Seventeen bytes written with two-character line ends, as a Windows
+// checkout turns a log's line feeds.
+std::string crlfLog() { return "[>>> 0]\r\n00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F\r\n10\r\n[<<< 2]\r\n"; }
 
 const std::string kUnexpected = "[getChunk]\nUnexpected character in input\n";
 
@@ -115,65 +109,110 @@ struct ReadCase {
     const char* name;
     std::string contents;
     std::vector<Entry> entries;
-    std::string debug;
 };
 
-TEST(LogFile, ReadsEntriesAsWrittenAndTolerantly) {
+TEST(LogFile, ReadsEntriesAsWritten) {
     const ReadCase cases[] = {
-        {"empty file", "", {}, ""},
-        {"blank first line", "\n[>>> 1]\n00\n", {}, kUnexpected},
-        {"header right after header", "[>>> 5]\n[<<< 6]\n01\n", {{{}, 5, 0}, {{1}, 6, 1}}, ""},
-        {"last line without line feed", "[<<< 3]\n01 02 FF", {{{1, 2, 0xFF}, 3, 1}}, ""},
-        {"bad mark stops after earlier entries", "[>>> 1]\n01\n[>-> 2]\n02\n", {{{1}, 1, 0}}, kUnexpected},
-        {"any fourth mark character", "[>>>x9]\n0a\n", {{{0x0A}, 9, 0}}, ""},
-        {"negative stamp wraps", "[<<< -1]\n", {{{}, 4294967295u, 1}}, ""},
-        {"sign and blanks", "[>>>  +42]\n", {{{}, 42, 0}}, ""},
-        {"stamp stops at first non-digit", "[>>> 12x34]\n", {{{}, 12, 0}}, ""},
-        {"byte positions parsed like strtoul", "[>>> 0]\n A G1 f", {{{0x0A, 0x00, 0x0F}, 0, 0}}, ""},
-        {"third character dropped whatever it is", "[>>> 0]\n01x02y", {{{1, 2}, 0, 0}}, ""},
-        {"carriage returns shift the positions after a byte line", crlfLog(), {{crlfBytes(), 0, 0}}, ""},
+        {"empty file", "", {}},
+        {"header right after header", "[>>> 5]\n[<<< 6]\n01\n", {{{}, 5, 0}, {{1}, 6, 1}}},
+        {"last line without line feed", "[<<< 3]\n01 02 FF", {{{1, 2, 0xFF}, 3, 1}}},
+        {"last header without line feed", "[<<< 3]\n01\n[>>> 4]", {{{1}, 3, 1}, {{}, 4, 0}}},
+        {"negative stamp wraps", "[<<< -1]\n", {{{}, 4294967295u, 1}}},
+        {"lowest negative stamp", "[<<< -2147483648]\n", {{{}, 2147483648u, 1}}},
+        {"stamp written unsigned", "[>>> 4294967295]\n", {{{}, 4294967295u, 0}}},
+        {"stamp with a plus sign", "[>>> +42]\n", {{{}, 42, 0}}},
+        {"lower case digits", "[>>> 0]\nab cd EF\n", {{{0xAB, 0xCD, 0xEF}, 0, 0}}},
+        {"carriage returns before the line feeds", crlfLog(), {{bytesUpTo(17), 0, 0}, {{}, 2, 1}}},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
         const ReadResult read = readAll(c.contents);
         EXPECT_EQ(read.entries, c.entries);
-        EXPECT_EQ(read.debug, c.debug);
+        EXPECT_EQ(read.debug, "");
     }
 }
 
+// How reading stops: the entries before the problem are read, the entry it
+// is in is not, and the reader tells the line and the problem; getChunk
+// reads the same entries and writes its debug text.
 struct StopCase {
     const char* name;
     std::string contents;
     std::size_t entries;
     long malformedLine;   // 0: the file ended cleanly
+    std::string problem;
 };
 
 TEST(LogFileReader, TellsWhereAndWhyReadingStopped) {
     const std::string two = "[>>> 1]\n01 02\n[<<< 2]\n03\n";
+    const std::string notHeader = " is not a log entry header such as \"[>>> 1234]\"";
     const StopCase cases[] = {
-        {"empty file", "", 0, 0},
-        {"whole log", two, 2, 0},
-        {"last byte line without its line feed", "[>>> 1]\n01 02", 1, 0},
-        {"text from the first line", "Nadia\n", 0, 1},
-        {"blank first line", "\n[>>> 1]\n01\n", 0, 1},
-        {"bad mark after two entries", two + "[=== 3]\n04\n", 2, 5},
-        {"mark cut by the end of the file", two + "[>>", 2, 5},
-        {"header of a later entry inside a byte line", "[>>> 1]\n01 [?? 2]\n", 1, 2},
+        {"empty file", "", 0, 0, ""},
+        {"whole log", two, 2, 0, ""},
+        {"last byte line without its line feed", "[>>> 1]\n01 02", 1, 0, ""},
+        {"text from the first line", "Nadia\n", 0, 1, "\"Nadia\"" + notHeader},
+        {"binary file", std::string("\x7f" "ELF\x02\x01\0\0", 8), 0, 1, "\"\\x7fELF\\x02\\x01\\x00\\x00\"" + notHeader},
+        {"a long line is cut in the message", std::string(60, 'x') + "\n", 0, 1,
+         "\"" + std::string(40, 'x') + "\"..." + notHeader},
+        {"text in two-byte characters", "Małgorzata\r\n", 0, 1, "\"Małgorzata\"" + notHeader},
+        {"blank first line", "\n[>>> 1]\n01\n", 0, 1,
+         "an empty line is not a log entry header such as \"[>>> 1234]\""},
+        {"bad mark after two entries", two + "[=== 3]\n04\n", 2, 5, "\"[=== 3]\"" + notHeader},
+        {"mark cut by the end of the file", two + "[>>", 2, 5, "\"[>>\"" + notHeader},
+        {"mark without its blank", "[>>>x9]\n0a\n", 0, 1, "\"[>>>x9]\"" + notHeader},
+        {"header without its bracket", two + "[<<< 3\n04\n", 2, 5,
+         "\"[<<< 3\" is not a log entry header: it has no closing \"]\""},
+        {"text after the header", "[<<< 3] Door01\n04\n", 0, 1,
+         "\"[<<< 3] Door01\" is not a log entry header: it has text after its closing \"]\""},
+        {"stamp that is not a number", "[>>> 12x34]\n", 0, 1,
+         "\"[>>> 12x34]\" is not a log entry header: its time stamp \"12x34\" is not a number"},
+        {"stamp with blanks", "[>>>  42]\n", 0, 1,
+         "\"[>>>  42]\" is not a log entry header: its time stamp \" 42\" is not a number"},
+        {"stamp without digits", "[>>> ]\n", 0, 1,
+         "\"[>>> ]\" is not a log entry header: its time stamp \"\" is not a number"},
+        {"stamp too large", "[>>> 4294967296]\n", 0, 1,
+         "\"[>>> 4294967296]\" is not a log entry header: its time stamp 4294967296 does not fit in 32 bits"},
+        {"stamp too small", "[>>> -2147483649]\n", 0, 1,
+         "\"[>>> -2147483649]\" is not a log entry header: its time stamp -2147483649 does not fit in 32 bits"},
+        {"letters where a byte is", two + "[>>> 3]\n01 zz 02\n", 2, 6, "\"zz\" is not a byte in hexadecimal"},
+        {"a byte line that starts with a blank", "[>>> 3]\n01\n A\n", 0, 3, "\" A\" is not a byte in hexadecimal"},
+        {"a digit cut by the line end", "[>>> 3]\n01 02 A\n[>>> 4]\n", 0, 2,
+         "\"A\" is cut short: a byte takes two hexadecimal digits"},
+        {"a digit cut by the end of the file", two + "[>>> 3]\n0", 2, 6,
+         "\"0\" is cut short: a byte takes two hexadecimal digits"},
+        {"a byte followed by a letter", "[>>> 3]\n01x02\n", 0, 2, "\"x\" after the byte \"01\" is neither a blank nor a line end"},
+        {"three digits", "[>>> 3]\n012\n", 0, 2, "\"2\" after the byte \"01\" is neither a blank nor a line end"},
+        {"a carriage return alone", "[>>> 3]\n01\r02\n", 0, 2,
+         "a carriage return after the byte \"01\" is not followed by a line feed"},
+        {"a blank before the line end", "[>>> 3]\n01 02 \n", 0, 2, "the byte line ends in a blank"},
+        {"a blank before the end of the file", "[>>> 3]\n01 ", 0, 2, "the byte line ends in a blank"},
+        {"an empty line between entries", "[>>> 1]\n01\n\n[>>> 2]\n", 0, 3, "an empty line inside a log entry"},
+        {"a header inside a byte line", "[>>> 1]\n01 [?? 2]\n", 0, 2, "\"[?\" is not a byte in hexadecimal"},
+        {"an empty line in a two-character log", "[>>> 1]\r\n01\r\n\r\n", 0, 3, "an empty line inside a log entry"},
     };
     for (const StopCase& c : cases) {
         SCOPED_TRACE(c.name);
-        DebugSink previous = setDebugSink([](std::string_view) {});
+        std::string debug;
+        DebugSink previous = setDebugSink([&](std::string_view text) { debug.append(text); });
         File file = fileWith(c.contents);
         LogFileReader reader(file.get());
-        std::vector<uint8_t> payload;
-        uint32_t timeStamp = 0;
-        int direction = 0;
-        while (reader.next(payload, timeStamp, direction)) {}
+        std::vector<Entry> entries;
+        Entry entry;
+        while (reader.next(entry.payload, entry.timeStamp, entry.direction)) entries.push_back(entry);
+        EXPECT_FALSE(reader.next(entry.payload, entry.timeStamp, entry.direction));   // it stays stopped
         setDebugSink(std::move(previous));
         EXPECT_EQ(reader.entries(), c.entries);
         EXPECT_EQ(reader.malformed(), c.malformedLine != 0);
         EXPECT_EQ(reader.malformedLine(), c.malformedLine);
+        EXPECT_EQ(reader.problem(), c.problem);
         EXPECT_EQ(reader.readError(), 0);
+        EXPECT_EQ(debug, c.malformedLine != 0 ? kUnexpected : "");
+        if (c.malformedLine != 0)
+            EXPECT_EQ(reader.malformedMessage("capture/Game.log"),
+                      "capture/Game.log:" + std::to_string(c.malformedLine) + ": " + c.problem);
+        const ReadResult read = readAll(c.contents);
+        EXPECT_EQ(read.entries, entries);
+        EXPECT_EQ(read.debug, debug);
     }
 }
 

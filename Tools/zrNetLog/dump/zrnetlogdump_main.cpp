@@ -7,6 +7,7 @@
 #include "dump/progress_line.h"
 #include "dump/terminal.h"
 
+#include "program_arguments.h"
 #include "system_info.h"
 
 #include <QFile>
@@ -22,8 +23,8 @@
 
 namespace {
 
-int usageError(const std::string& problem) {
-    std::fprintf(stderr, "zrNetLogDump: %s\n%s", problem.c_str(), dumpUsageLine());
+int usageError(const DumpCommandLine& commandLine) {
+    std::fprintf(stderr, "zrNetLogDump: %s\n%s", commandLine.problem.c_str(), commandLine.showUsage ? dumpUsageLine() : "");
     return 2;
 }
 
@@ -44,9 +45,10 @@ void keepOnlySeriousQtMessages(QtMsgType type, const QMessageLogContext&, const 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const DumpCommandLine commandLine = parseDumpCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    const std::vector<std::string> arguments = programArguments(argc, argv);
+    const DumpCommandLine commandLine = parseDumpCommandLine({arguments.begin() + 1, arguments.end()});
     switch (commandLine.action) {
-    case DumpCommandLine::Action::UsageError: return usageError(commandLine.problem);
+    case DumpCommandLine::Action::UsageError: return usageError(commandLine);
     case DumpCommandLine::Action::Help: std::fputs(dumpHelpText(), stdout); return 0;
     case DumpCommandLine::Action::Version: std::printf("zrNetLogDump %s\n", productString().c_str()); return 0;
     case DumpCommandLine::Action::Dump: break;
@@ -61,9 +63,12 @@ int main(int argc, char** argv) {
     }
     DumpSettings settings = commandLine.settings;
     // Only a person at a terminal sees the progress line; a file or a pipe
-    // gets the same bytes as ever.
+    // gets the same bytes as ever. When the tree itself goes to that
+    // terminal, it shows the progress, and a line drawn between its lines
+    // would garble them: what standard output has taken may still be on its
+    // way to the terminal when the line is drawn, whatever is flushed first.
     std::optional<ProgressLine> progress;
-    if (isTerminal(stderr)) {
+    if (isTerminal(stderr) && !isSameTerminal(stdout, stderr)) {
         progress.emplace(stderr);
         settings.progress = &*progress;
         setDebugSink([&progress](std::string_view text) {

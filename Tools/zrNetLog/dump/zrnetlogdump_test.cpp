@@ -2,6 +2,7 @@
 #include "capture/log_file.h"
 #include "testing/creatable_builder.h"
 #include "testing/auth_payload.h"
+#include "testing/filter_cases.h"
 #include "testing/hostile_messages.h"
 #include "testing/payload_builder.h"
 
@@ -191,8 +192,8 @@ TEST_F(ZrNetLogDump, AMessageOverItsBudgetEndsAloneAndTheLogGoesOn) {
 }
 
 const std::string kUsageLine =
-    "usage: zrNetLogDump [--json] [--stats] [--time-order] [--protocol gatekeeper|auth|game] [--direction c2s|s2c] "
-    "[--match TEXT] [--name PATTERN] FILE|DIRECTORY...\n";
+    "usage: zrNetLogDump [--json|--json-lines] [--stats] [--time-order] [--protocol gatekeeper|auth|game] "
+    "[--filter EXPRESSION] [--direction c2s|s2c] [--match TEXT] [--name PATTERN] FILE|DIRECTORY...\n";
 
 // An option without its value, a bad value, an unknown option, a directory
 // without logs: the problem, then the usage line.
@@ -214,6 +215,9 @@ TEST_F(ZrNetLogDump, UsageErrorsExitTwo) {
         {{log, "--name"}, "--name needs a pattern"},
         {{log, "--direction"}, "--direction needs c2s or s2c"},
         {{"--direction", "up", log}, "unknown direction 'up': give c2s or s2c"},
+        {{log, "--filter"}, "--filter needs an expression"},
+        {{"--json", "--json-lines", log}, "give --json or --json-lines, not both"},
+        {{"--stats", "--json-lines", log}, "--stats writes no messages: give --json for its JSON"},
         {{empty}, "'" + empty.toStdString() + "' holds no GateKeeper.log, Auth.log or Game.log"},
     };
     for (const auto& c : cases) {
@@ -232,8 +236,8 @@ TEST_F(ZrNetLogDump, HelpAndVersionGoToStandardOutput) {
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(run.out.rfind("usage: zrNetLogDump [OPTION...] FILE|DIRECTORY...\n", 0), 0u);
-        for (const char* named : {"--json", "--protocol", "--time-order", "--match", "--name", "--direction", "--stats",
-                                  "--version", "-h, --help"})
+        for (const char* named : {"--json", "--json-lines", "--protocol", "--time-order", "--filter", "--match", "--name",
+                                  "--direction", "--stats", "--version", "-h, --help"})
             EXPECT_NE(run.out.find(std::string("  ") + named), std::string::npos) << named;
     }
     const DumpRun version = runDump({"--version"});
@@ -491,14 +495,23 @@ struct SlowRun {
     std::string err;   // what the terminal showed, or what the pipe carried
 };
 
+// Where a slow run's standard error goes.
+enum class ErrorTo {
+    Pipe,
+    Terminal,            // a pseudo-terminal of its own
+    OutputsTerminal,     // the pseudo-terminal that standard output goes to as well
+};
+
 // Runs the program with standard error on a pseudo-terminal (or a pipe) and
 // standard output on a pipe that is read only after a pause, so that the
-// run lasts at least that long whatever the machine's speed.
-SlowRun runSlowly(const QStringList& arguments, bool errorOnTerminal, std::chrono::milliseconds pause) {
+// run lasts at least that long whatever the machine's speed. With
+// OutputsTerminal both go to one pseudo-terminal, read only after the pause,
+// and out stays empty.
+SlowRun runSlowly(const QStringList& arguments, ErrorTo errorTo, std::chrono::milliseconds pause) {
     SlowRun run;
     int errorRead = -1;
     int errorWrite = -1;
-    if (errorOnTerminal) {
+    if (errorTo != ErrorTo::Pipe) {
         if (openpty(&errorRead, &errorWrite, nullptr, nullptr, nullptr) != 0) return run;
     } else {
         int fds[2];
@@ -511,7 +524,7 @@ SlowRun runSlowly(const QStringList& arguments, bool errorOnTerminal, std::chron
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, errorTo == ErrorTo::OutputsTerminal ? errorWrite : out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, errorWrite, 2);
     for (int fd : {out[0], out[1], errorRead, errorWrite}) posix_spawn_file_actions_addclose(&actions, fd);
     std::vector<std::string> words{ZRNETLOGDUMP_PATH};
@@ -537,9 +550,10 @@ SlowRun runSlowly(const QStringList& arguments, bool errorOnTerminal, std::chron
     bool errorOpen = true;
     while (outOpen || errorOpen) {
         const bool paused = std::chrono::steady_clock::now() - start < pause;
-        pollfd fds[2] = {{errorRead, POLLIN, 0}, {out[0], short(paused ? 0 : POLLIN), 0}};
+        const bool readError = !paused || errorTo != ErrorTo::OutputsTerminal;
+        pollfd fds[2] = {{errorRead, short(readError ? POLLIN : 0), 0}, {out[0], short(paused ? 0 : POLLIN), 0}};
         poll(fds, 2, 50);
-        if (errorOpen && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) errorOpen = readable(errorRead, run.err);
+        if (errorOpen && readError && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) errorOpen = readable(errorRead, run.err);
         if (outOpen && !paused && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) outOpen = readable(out[0], run.out);
     }
     close(out[0]);
@@ -572,9 +586,10 @@ std::vector<std::string> shownLines(const std::string& bytes) {
     return lines;
 }
 
-// A run of more than a second on a terminal shows the progress line and
-// takes it away again before the debug channel's text and at the end; on a
-// pipe there is none, and standard output is the same either way.
+// A run of more than a second with standard error on a terminal shows the
+// progress line and takes it away again before the debug channel's text and
+// at the end; on a pipe there is none, and standard output is the same
+// either way.
 TEST_F(ZrNetLogDump, ProgressOnATerminalOnly) {
     const QString generated = dir.filePath("generated");
     QDir().mkdir(generated);
@@ -587,23 +602,276 @@ TEST_F(ZrNetLogDump, ProgressOnATerminalOnly) {
     std::fclose(file);
     const std::string debug = "Invalid Game2Cli message (3)\n";
 
-    const SlowRun onTerminal = runSlowly({game}, true, std::chrono::milliseconds(1500));
+    const SlowRun onTerminal = runSlowly({game}, ErrorTo::Terminal, std::chrono::milliseconds(1500));
     EXPECT_EQ(onTerminal.exitCode, 0);
     EXPECT_NE(onTerminal.err.find(" MB read, "), std::string::npos) << onTerminal.err;
     EXPECT_NE(onTerminal.err.find(" messages, "), std::string::npos);
     // What stays on the screen: the debug text on a line of its own, nothing after it.
     EXPECT_EQ(shownLines(onTerminal.err), (std::vector<std::string>{"Invalid Game2Cli message (3)", ""}));
 
-    const SlowRun onPipe = runSlowly({game}, false, std::chrono::milliseconds(1500));
+    const SlowRun onPipe = runSlowly({game}, ErrorTo::Pipe, std::chrono::milliseconds(1500));
     EXPECT_EQ(onPipe.exitCode, 0);
     EXPECT_EQ(onPipe.err, debug);
     EXPECT_GT(onPipe.out.size(), 2u << 20);
     EXPECT_TRUE(onPipe.out == onTerminal.out);
 
     // A quick run draws nothing, on a terminal too.
-    const SlowRun quick = runSlowly({writeLog("GateKeeper.log", {{0, kPing}})}, true, std::chrono::milliseconds(0));
+    const SlowRun quick = runSlowly({writeLog("GateKeeper.log", {{0, kPing}})}, ErrorTo::Terminal, std::chrono::milliseconds(0));
     EXPECT_EQ(quick.exitCode, 0);
     EXPECT_EQ(quick.err, "");
+
+    // When the tree goes to the same terminal, no progress line is drawn
+    // between its lines: the terminal shows the tree's lines and, between two
+    // of them, the debug text, nothing else, however long the run (it waits
+    // on the terminal).
+    const SlowRun together = runSlowly({game}, ErrorTo::OutputsTerminal, std::chrono::milliseconds(1500));
+    EXPECT_EQ(together.exitCode, 0);
+    EXPECT_EQ(together.err.find(" MB read, "), std::string::npos);
+    std::string shown = "\n" + together.err;
+    shown.erase(std::remove(shown.begin(), shown.end(), '\r'), shown.end());   // the terminal's CR LF line ends
+    const std::size_t debugAt = shown.find("\n" + debug);
+    ASSERT_NE(debugAt, std::string::npos) << shown.substr(shown.find(debug) > 300 ? shown.find(debug) - 300 : 0, 600);
+    shown.erase(debugAt + 1, debug.size());
+    EXPECT_TRUE(shown.substr(1) == onPipe.out) << shown.size() - 1 << " bytes, not " << onPipe.out.size();
+}
+
+// The text tree of messages, as the text output writes it.
+std::string textTreeOf(const std::vector<const FilterCaseMessage*>& messages) {
+    std::string text;
+    for (const FilterCaseMessage* message : messages) {
+        for (const FilterCaseLine& line : message->lines) {
+            QString escaped = line.text;
+            escaped.replace(QLatin1String("\\"), QLatin1String("\\\\")).replace(QLatin1String("\n"), QLatin1String("\\n"));
+            text += std::string(std::size_t(line.depth) * 2, ' ') + escaped.toStdString() + "\n";
+        }
+    }
+    return text;
+}
+
+std::string jsonLinesOf(const std::vector<const FilterCaseMessage*>& messages) {
+    std::string text;
+    for (const FilterCaseMessage* message : messages) text += message->jsonLine.toStdString() + "\n";
+    return text;
+}
+
+// Every row of the filter cases through the real program, on the generated
+// and the hostile logs at once: a syntax error exits 2 with its column, the
+// expression and a caret under the column; an expression prints exactly the
+// messages its row's own reading selects, whole and in the order of the
+// unfiltered output, as JSON lines and as text.
+TEST_F(ZrNetLogDump, FilterSelectsWhatEachCaseSays) {
+    writeFilterCaseLogs(dir.path());
+    const QStringList logs = {dir.filePath("generated"), dir.filePath("hostile")};
+    const DumpRun all = runDump(QStringList{"--json-lines"} + logs);
+    ASSERT_EQ(all.exitCode, 0) << all.err;
+    const std::vector<FilterCaseMessage> messages = filterCaseMessagesOf(QByteArray::fromStdString(all.out));
+    ASSERT_GT(messages.size(), 1000u);
+    // Rows that select nothing from these logs, by what the logs hold.
+    const std::vector<std::string> selectingNothing = {"\"Player ID\" == 1234", "not (c2s or s2c)", "noreply",
+                                                       "reply_ms > 100 or noreply"};
+    for (const FilterCase& row : filterCases()) {
+        SCOPED_TRACE(row.expression);
+        const QString expression = QString::fromUtf8(row.expression);
+        const DumpRun run = runDump(QStringList{"--json-lines", "--filter", expression} + logs);
+        if (row.errorColumn != 0) {
+            EXPECT_EQ(run.exitCode, 2);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, "zrNetLogDump: --filter: column " + std::to_string(row.errorColumn) + ": " + row.problem +
+                                   "\n  " + row.expression + "\n  " +
+                                   std::string(std::size_t(row.errorColumn - 1), ' ') + "^\n");
+            continue;
+        }
+        std::vector<const FilterCaseMessage*> selected;
+        for (const FilterCaseMessage& message : messages)
+            if (row.selects(message)) selected.push_back(&message);
+        const bool empty = std::find(selectingNothing.begin(), selectingNothing.end(), row.expression) != selectingNothing.end();
+        EXPECT_EQ(selected.empty(), empty) << selected.size();
+        EXPECT_LT(selected.size(), messages.size());
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_TRUE(run.out == jsonLinesOf(selected)) << run.out.size() << " bytes, not " << jsonLinesOf(selected).size();
+        const DumpRun text = runDump(QStringList{"--filter", expression} + logs);
+        EXPECT_EQ(text.exitCode, 0);
+        EXPECT_TRUE(text.out == textTreeOf(selected));
+    }
+}
+
+// --filter, given twice, and the shorthands hold together; a file or a
+// direction that the filters rule out is not read at all (a malformed Auth
+// log goes unnoticed), and the statistics list only what could be selected.
+TEST_F(ZrNetLogDump, FiltersCombineAndWhatTheyRuleOutIsNotRead) {
+    writeFilterCaseLogs(dir.path());
+    const QString generated = dir.filePath("generated");
+    std::FILE* auth = std::fopen(QFile::encodeName(generated + "/Auth.log").constData(), "ab");
+    std::fputs("[>>> 1]\nzz\n", auth);
+    std::fclose(auth);
+    const DumpRun all = runDump({"--json-lines", "--protocol", "game", generated});
+    ASSERT_EQ(all.exitCode, 0);
+    std::vector<const FilterCaseMessage*> selected;
+    const std::vector<FilterCaseMessage> messages = filterCaseMessagesOf(QByteArray::fromStdString(all.out));
+    for (const FilterCaseMessage& message : messages) {
+        const bool holds = message.direction == 1 &&
+                           std::any_of(message.lines.begin(), message.lines.end(), [](const FilterCaseLine& line) {
+                               return line.text.contains("player", Qt::CaseInsensitive);
+                           }) &&
+                           message.lines.front().text.endsWith("_PropagateBuffer");
+        if (holds) selected.push_back(&message);
+    }
+    ASSERT_FALSE(selected.empty());
+    const DumpRun run = runDump({"--filter", "game or gatekeeper", "--match", "PLAYER", "--filter", "not gatekeeper",
+                                 "--direction", "s2c", "--name", "*_PropagateBuffer", "--json-lines", generated});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(run.out == jsonLinesOf(selected));
+
+    const DumpRun stats = runDump({"--stats", "--json", "--filter", "game and c2s", generated});
+    EXPECT_EQ(stats.exitCode, 0) << stats.err;
+    const QJsonArray sections = QJsonDocument::fromJson(QByteArray::fromStdString(stats.out)).array();
+    ASSERT_EQ(sections.size(), 1);
+    EXPECT_EQ(sections[0]["protocol"].toString(), "Game");
+    EXPECT_EQ(sections[0]["direction"].toString(), "c2s");
+    // The Auth log is read when the filter can select its messages.
+    const DumpRun withAuth = runDump({"--filter", "c2s", generated});
+    EXPECT_EQ(withAuth.exitCode, 1);
+}
+
+// Each line of --json-lines is a JSON object of its own: the message's time
+// text, stamp, protocol, direction and name, and the very tree --json writes
+// for it; the same with --time-order, in the order of the text tree.
+TEST_F(ZrNetLogDump, JsonLinesHoldOneMessageEach) {
+    writeFilterCaseLogs(dir.path());
+    const QStringList logs = {dir.filePath("generated"), dir.filePath("hostile")};
+    for (const bool timeOrder : {false, true}) {
+        SCOPED_TRACE(timeOrder ? "in time order" : "in input order");
+        const QStringList order = timeOrder ? QStringList{"--time-order"} : QStringList{};
+        const DumpRun lines = runDump(order + QStringList{"--json-lines"} + logs);
+        const DumpRun json = runDump(order + QStringList{"--json"} + logs);
+        const DumpRun text = runDump(order + logs);
+        ASSERT_EQ(lines.exitCode, 0);
+        const QJsonArray trees = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).array();
+        const QList<QByteArray> rows = QByteArray::fromStdString(lines.out).split('\n');
+        ASSERT_EQ(rows.size(), trees.size() + 1);
+        EXPECT_TRUE(rows.back().isEmpty());
+        for (qsizetype i = 0; i < trees.size(); ++i) {
+            QJsonParseError error;
+            const QJsonObject message = QJsonDocument::fromJson(rows[i], &error).object();
+            ASSERT_EQ(error.error, QJsonParseError::NoError) << rows[i].left(200).toStdString();
+            ASSERT_EQ(message.keys(), (QStringList{"direction", "name", "protocol", "stamp", "time", "tree"}));
+            const QJsonObject tree = trees[i].toObject();
+            EXPECT_EQ(message["tree"].toObject(), tree);
+            const QString top = tree["text"].toString();
+            EXPECT_EQ(message["time"].toString(), top.section(' ', 0, 0));
+            EXPECT_EQ(message["direction"].toString(), top.section(' ', 1, 1) == "-->" ? "c2s" : "s2c");
+            EXPECT_EQ(message["name"].toString(), top.section(' ', 2));
+            const qint64 stamp = message["stamp"].toInteger();
+            EXPECT_EQ(QStringLiteral("%1.%2").arg(stamp / 10000000, 5, 10, QLatin1Char('0')).arg(stamp / 10000 % 1000, 3, 10, QLatin1Char('0')),
+                      message["time"].toString());
+            EXPECT_TRUE(QStringList({"GateKeeper", "Auth", "Game"}).contains(message["protocol"].toString()));
+        }
+        std::vector<const FilterCaseMessage*> all;
+        const std::vector<FilterCaseMessage> messages = filterCaseMessagesOf(QByteArray::fromStdString(lines.out));
+        for (const FilterCaseMessage& message : messages) all.push_back(&message);
+        EXPECT_TRUE(textTreeOf(all) == text.out);
+    }
+    const DumpRun none = runDump({"--json-lines", "--filter", "not (c2s or s2c)", logs[0]});
+    EXPECT_EQ(none.exitCode, 0);
+    EXPECT_EQ(none.out, "");
+}
+
+// A log file that is not laid out as the writer lays it out stops at the
+// problem: what was decoded before it is printed (both directions), then the
+// file, the line and the problem, and the exit status is 1. One small file
+// per kind of problem, after two good entries.
+TEST_F(ZrNetLogDump, MalformedLogsStopAtTheLineWithTheProblem) {
+    const std::string good = "[>>> 10010000]\n00 00 05 00 00 00 07 00 00 00 00 00 00 00\n[<<< 10020000]\n"
+                             "02 00 09 00 00 00 01 00 61 00\n";
+    const std::string decoded = "00001.001 --> Cli2GateKeeper_PingRequest\n  Ping Time: 5 ms\n  Trans ID: 7\n"
+                                "00001.002 <-- GateKeeper2Cli_AuthSrvIpAddressReply\n"
+                                "  Trans ID: 9\n  Address: a\n";
+    const std::string request = decoded.substr(0, decoded.find("00001.002"));
+    const struct {
+        const char* name;
+        std::string contents;
+        std::string problem;   // after "FILE:"
+        bool replyDecoded = true;
+    } cases[] = {
+        {"a character that is no hexadecimal digit", good + "[>>> 10030000]\n00 zz 01\n",
+         "6: \"zz\" is not a byte in hexadecimal"},
+        {"a byte cut by the end of the file", good + "[>>> 10030000]\n00 0", "6: \"0\" is cut short: a byte takes two hexadecimal digits"},
+        {"a byte cut by the line end", good + "[>>> 10030000]\n00 0\n[>>> 10040000]\n",
+         "6: \"0\" is cut short: a byte takes two hexadecimal digits"},
+        {"a wrong mark", good + "[=== 10030000]\n00\n", "5: \"[=== 10030000]\" is not a log entry header such as \"[>>> 1234]\""},
+        {"a header without its bracket", good + "[>>> 10030000\n00\n",
+         "5: \"[>>> 10030000\" is not a log entry header: it has no closing \"]\""},
+        {"a stamp that is not a number", good + "[>>> 1003x]\n00\n",
+         "5: \"[>>> 1003x]\" is not a log entry header: its time stamp \"1003x\" is not a number"},
+        {"a note after the entries", good + "[note] Door01 opened\n",
+         "5: \"[note] Door01 opened\" is not a log entry header such as \"[>>> 1234]\""},
+        // Below an entry's header, a line is one of its byte lines.
+        {"a note inside an entry", good + "Door01 opened\n", "5: \"Do\" is not a byte in hexadecimal", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString log = dir.filePath("GateKeeper.log");
+        QFile file(log);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray::fromStdString(c.contents));
+        file.close();
+        for (const QStringList& options : {QStringList{}, QStringList{"--time-order"}}) {
+            const DumpRun run = runDump(options + QStringList{log});
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_EQ(run.out, c.replyDecoded ? decoded : request);
+            EXPECT_EQ(run.err, "[getChunk]\nUnexpected character in input\n" + log.toStdString() + ":" + c.problem + "\n");
+        }
+    }
+}
+
+// The other files are decoded whole; each malformed one is named at the end.
+// A text file named as a log stops at its first line.
+TEST_F(ZrNetLogDump, MalformedLogsAreNamedAfterEveryFileIsDecoded) {
+    const QString capture = dir.filePath("capture");
+    ASSERT_TRUE(QDir().mkdir(capture));
+    writeStampedLog("capture/GateKeeper.log", {{0, 10010000, kPing}});
+    QFile game(capture + "/Game.log");
+    ASSERT_TRUE(game.open(QIODevice::WriteOnly));
+    game.write("Tomas left the Workshop\nDoor01 stays shut\n");
+    game.close();
+    QFile authFile(capture + "/Auth.log");
+    ASSERT_TRUE(authFile.open(QIODevice::WriteOnly));
+    authFile.write("[<<< 10020000]\n03 00 05 00 00 00\n[<<< 2]\n0\n");
+    authFile.close();
+    const DumpRun run = runDump({capture});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "00001.001 --> Cli2GateKeeper_PingRequest\n  Ping Time: 5 ms\n  Trans ID: 7\n  Payload: 3 bytes\n"
+                       "00001.002 <-- Auth2Cli_ClientRegisterReply\n  Challenge: 5\n");
+    const std::string unexpected = "[getChunk]\nUnexpected character in input\n";
+    EXPECT_EQ(run.err, unexpected + unexpected + capture.toStdString() +
+                           "/Auth.log:4: \"0\" is cut short: a byte takes two hexadecimal digits\n" + capture.toStdString() +
+                           "/Game.log:1: \"Tomas left the Workshop\" is not a log entry header such as \"[>>> 1234]\"\n");
+}
+
+// A log copied through a Windows checkout, every line feed a CR LF, reads as
+// the log itself.
+TEST_F(ZrNetLogDump, LogsWithTwoCharacterLineEndsReadTheSame) {
+    PayloadBuilder longPing;
+    longPing.u16(0).u32(5).u32(7).u32(20);
+    for (int i = 0; i < 20; ++i) longPing.u8(uint8_t(i * 13));
+    const QString log = writeLog("GateKeeper.log", {{0, longPing}, {1, kReply}, {0, kPing}, {1, {}}});
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray crlf = file.readAll();
+    file.close();
+    crlf.replace("\n", "\r\n");
+    const QString copied = dir.filePath("copied/GateKeeper.log");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("copied")));
+    QFile copy(copied);
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(crlf);
+    copy.close();
+    const DumpRun original = runDump({log});
+    const DumpRun read = runDump({copied});
+    EXPECT_EQ(read.exitCode, 0);
+    EXPECT_EQ(read.err, "");
+    EXPECT_EQ(read.out, original.out);
+    EXPECT_NE(read.out.find("  Payload: 20 bytes\n"), std::string::npos);
 }
 
 }  // namespace

@@ -143,6 +143,21 @@ QString resultCodeName(uint32_t code) {
     return QStringLiteral("(INVALID RESULT CODE - %1)").arg(code);
 }
 
+std::optional<uint32_t> resultCodeOfName(QStringView text) {
+    static const QLatin1String kInvalidStart("(INVALID RESULT CODE - ");
+    if (text.startsWith(kInvalidStart) && text.endsWith(QLatin1Char(')'))) {
+        const QStringView digits = text.sliced(kInvalidStart.size(), text.size() - kInvalidStart.size() - 1);
+        bool ok = false;
+        const uint32_t code = digits.toUInt(&ok);
+        // Only the text that resultCodeName makes: decimal, no sign or blank, and past the names.
+        if (ok && code >= std::size(kResultCodeNames) && QString::number(code) == digits) return code;
+        return std::nullopt;
+    }
+    for (uint32_t code = 0; code < std::size(kResultCodeNames); ++code)
+        if (text == QLatin1String(kResultCodeNames[code])) return code;
+    return std::nullopt;
+}
+
 // Written digit by digit: every message's top line has one, and the window
 // makes it again for every line it paints and every message it searches.
 QString timeText(uint32_t timeStamp) {

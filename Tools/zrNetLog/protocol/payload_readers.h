@@ -3,8 +3,10 @@
 #include "protocol/chunk_queue.h"
 
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // Readers of the wire field types. All integers are little-endian. Each reads
@@ -50,5 +52,8 @@ QString realText(double value);                     // six significant digits, '
 QString uuidText(const uint8_t (&bytes)[16]);      // {xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}
 QString hexText(uint64_t value, int minimumDigits); // lower case, zero-filled
 QString resultCodeName(uint32_t code);
+// The code whose text resultCodeName gives ("kNetSuccess" is 0, "(INVALID
+// RESULT CODE - 200)" is 200); nothing for any other text.
+std::optional<uint32_t> resultCodeOfName(QStringView text);
 // "%1.%2": whole seconds zero-filled to 5 digits, milliseconds to 3.
 QString timeText(uint32_t timeStamp);

@@ -73,6 +73,20 @@ TEST(PayloadReaders, IntegersAreLittleEndianAndSigned) {
     EXPECT_FALSE(queue.hasChunk());
 }
 
+// Every code's text reads back to the code; other texts, and texts close to
+// those resultCodeName makes, are no code.
+TEST(PayloadReaders, ResultCodeTextsReadBack) {
+    for (const uint32_t code : {0u, 1u, 47u, 48u, 49u, 200u, 4294967295u}) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(resultCodeOfName(resultCodeName(code)), code);
+    }
+    for (const char* text : {"", "kNetsuccess", "kNetSuccess ", "(INVALID RESULT CODE - 5)", "(INVALID RESULT CODE - +200)",
+                             "(INVALID RESULT CODE - 4294967296)", "(INVALID RESULT CODE - )", "(INVALID RESULT CODE - 200"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(resultCodeOfName(QString::fromLatin1(text)));
+    }
+}
+
 TEST(PayloadReaders, ShortReadOfAClosedQueueThrows) {
     ChunkQueue queue;
     queue.push({0x05, 0x00, 'a'}, 0);

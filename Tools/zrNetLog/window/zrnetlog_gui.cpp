@@ -659,16 +659,13 @@ void zrNetLogGUI::reportLoadProblem(const LogLoad& load, std::size_t fileIndex) 
         showBox(this, QMessageBox::Critical, tr("Error"), tr("Cannot read log file"),
                 QStringLiteral("%1\n%2").arg(file, QString::fromLocal8Bit(std::strerror(reader.readError()))));
     } else if (reader.malformed()) {
-        const QString where = tr("Reading stopped at line %1, which does not begin a log entry such as "
-                                 "\"[>>> 1234]\".")
-                                  .arg(reader.malformedLine());
+        // The very line zrNetLogDump writes: the file, the line and the problem.
+        const QString where = QString::fromStdString(reader.malformedMessage(file.toStdString()));
         if (reader.entries() == 0)
-            showBox(this, QMessageBox::Warning, tr("Warning"), tr("No messages in log file"),
-                    QStringLiteral("%1\n%2").arg(file, where));
+            showBox(this, QMessageBox::Warning, tr("Warning"), tr("No messages in log file"), where);
         else
             showBox(this, QMessageBox::Warning, tr("Warning"), tr("Log file read in part"),
-                    QStringLiteral("%1\n%2 ").arg(file, where) +
-                        tr("The %n records before it were loaded.", nullptr, int(reader.entries())));
+                    where + QLatin1Char('\n') + tr("The %n records before it were loaded.", nullptr, int(reader.entries())));
     } else if (reader.entries() == 0) {
         showBox(this, QMessageBox::Warning, tr("Warning"), tr("No messages in log file"),
                 QStringLiteral("%1\n").arg(file) + tr("The file is empty."));

@@ -592,8 +592,12 @@ TEST_F(Window, ClosingDuringALoadStopsItSavesTheSettingsAndEndsTheProgram) {
     watcher.stop();
     failSafe.stop();
     // A quit that arrives after the loop has ended must not end the next
-    // test's loops (a message box's among them).
-    QCoreApplication::processEvents();
+    // test's loops (a message box's among them). Taking it with
+    // processEvents left every later modal loop ending at once, as if quit
+    // were still pending; the application's loop, run again and ended at
+    // once, takes it and leaves nothing behind.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QApplication::exec();
 
     EXPECT_FALSE(window.isVisible());
     EXPECT_GT(window.model()->messageCount(), 0u);
@@ -609,24 +613,30 @@ struct BadFileCase {
     QByteArray contents;
     uint64_t messagesShown;
     const char* text;
-    const char* details;   // after the file's path and a line feed
+    const char* details;   // after the file's path: the line and the problem, or a line feed and the reason
     bool debugText;        // getChunk's "Unexpected character in input"
 };
 
+// A file that yields nothing or stops at an entry that is not laid out as the
+// writer lays it out: the box names the file, the line and the problem, as
+// zrNetLogDump does, and how many records were loaded before it.
 TEST_F(Window, LogsThatYieldNothingOrStopEarlyAreReported) {
     const QByteArray twoEntries = "[>>> 10000]\n02 00 01 00 00 00\n[>>> 20000]\n02 00 02 00 00 00\n";
+    const char* loaded = "\nThe 2 records before it were loaded.";
     const BadFileCase cases[] = {
-        {"empty file", "", 0, "No messages in log file", "The file is empty.", false},
+        {"empty file", "", 0, "No messages in log file", "\nThe file is empty.", false},
         {"binary file", QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0", 10), 0, "No messages in log file",
-         "Reading stopped at line 1, which does not begin a log entry such as \"[>>> 1234]\".", true},
+         ":1: \"\\x7fELF\\x02\\x01\\x01\\x00\\x00\\x00\" is not a log entry header such as \"[>>> 1234]\"", true},
         {"text file", "Tomas left the Workshop\nDoor01 stays shut\n", 0, "No messages in log file",
-         "Reading stopped at line 1, which does not begin a log entry such as \"[>>> 1234]\".", true},
+         ":1: \"Tomas left the Workshop\" is not a log entry header such as \"[>>> 1234]\"", true},
         {"log with a broken entry", twoEntries + "[=== 30000]\n02 00 03 00 00 00\n", 2, "Log file read in part",
-         "Reading stopped at line 5, which does not begin a log entry such as \"[>>> 1234]\". The 2 records "
-         "before it were loaded.", true},
+         ":5: \"[=== 30000]\" is not a log entry header such as \"[>>> 1234]\"", true},
         {"log with a note after its entries", twoEntries + "[note] Nadia opened Door01\n", 2, "Log file read in part",
-         "Reading stopped at line 5, which does not begin a log entry such as \"[>>> 1234]\". The 2 records "
-         "before it were loaded.", true},
+         ":5: \"[note] Nadia opened Door01\" is not a log entry header such as \"[>>> 1234]\"", true},
+        {"log with a byte that is not hexadecimal", twoEntries + "[>>> 30000]\n02 00 zz 00 00 00\n", 2,
+         "Log file read in part", ":6: \"zz\" is not a byte in hexadecimal", true},
+        {"log cut inside a byte", twoEntries + "[>>> 30000]\n02 0", 2, "Log file read in part",
+         ":6: \"0\" is cut short: a byte takes two hexadecimal digits", true},
     };
     for (const BadFileCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -643,7 +653,8 @@ TEST_F(Window, LogsThatYieldNothingOrStopEarlyAreReported) {
         ASSERT_EQ(catcher.boxes.size(), 1u);
         EXPECT_EQ(catcher.boxes[0].icon, QMessageBox::Warning);
         EXPECT_EQ(catcher.boxes[0].text, c.text);
-        EXPECT_EQ(catcher.boxes[0].details, QDir::toNativeSeparators(path) + "\n" + c.details);
+        const bool partly = c.messagesShown > 0;
+        EXPECT_EQ(catcher.boxes[0].details, QDir::toNativeSeparators(path) + c.details + (partly ? loaded : ""));
         EXPECT_EQ(debug.text(), c.debugText ? "[getChunk]\nUnexpected character in input\n" : "");
     }
 }
