@@ -4,6 +4,7 @@
 #include "window/zrnetlog_gui.h"
 
 #include "analysis/log_inputs.h"
+#include "testing/filter_cases.h"
 #include "testing/payload_builder.h"
 #include "testing/window_fixture.h"
 #include "testing/window_helpers.h"
@@ -368,6 +369,51 @@ TEST_F(FilterBar, ASyntaxErrorShowsInRedWithItsColumnAndFiltersNothing) {
     // Editing the text takes the error away.
     filterField(window)->setText("auth");
     EXPECT_EQ(filterStatus(window)->text(), QString("%1 messages").arg(all));
+}
+
+// The table of filter cases through the bar, against zrNetLogDump --filter
+// on the same logs in the same order (a timeline of both folders).
+TEST_F(FilterBar, EveryCaseSelectsWhatTheDumpSelects) {
+    writeFilterCaseLogs(workDir.path());
+    const QStringList folders{workDir.filePath("generated"), workDir.filePath("hostile")};
+    zrNetLogGUI window;
+    window.show();
+    window.openPaths(folders);
+    waitForLoads(window);
+    ASSERT_GT(window.model()->messageCount(), 1000u);
+    for (const FilterCase& row : filterCases()) {
+        SCOPED_TRACE(row.expression);
+        const QString expression = QString::fromUtf8(row.expression);
+        filterField(window)->setText(expression);
+        window.onApplyFilter();
+        if (expression.trimmed().isEmpty()) {
+            // An empty bar is no error in the window: it shows every message.
+            ASSERT_TRUE(processEventsUntil([&] { return !window.isFiltering(); }));
+            EXPECT_FALSE(window.displayed()->filter().has_value());
+            EXPECT_EQ(window.displayed()->messageCount(), window.model()->messageCount());
+            continue;
+        }
+        if (row.errorColumn != 0) {
+            EXPECT_FALSE(window.isFiltering());
+            EXPECT_EQ(filterStatus(window)->text().toStdString(),
+                      QString("Column %1: %2").arg(row.errorColumn).arg(QString::fromUtf8(row.problem)).toStdString());
+            EXPECT_EQ(filterField(window)->cursorPosition(), row.errorColumn - 1);
+            continue;
+        }
+        ASSERT_TRUE(processEventsUntil([&] { return !window.isFiltering(); }));
+        std::string shown;
+        for (uint64_t message = 0; message < window.displayed()->messageCount(); ++message) {
+            QBuffer text;
+            text.open(QIODevice::WriteOnly);
+            writeSubtreeText(*window.displayed()->tree(message, 60000)->firstTop(), text);
+            shown += text.data().toStdString();
+        }
+        EXPECT_TRUE(shown == dumpProgramOutput(QStringList{"--time-order", "--filter", expression} + folders))
+            << window.displayed()->messageCount() << " messages shown";
+        EXPECT_EQ(filterStatus(window)->text(), QString("%1 of %2 messages")
+                                                    .arg(window.displayed()->messageCount())
+                                                    .arg(window.model()->messageCount()));
+    }
 }
 
 TEST_F(FilterBar, CountsWhatItKeepsAndAnEmptiedBarShowsEverythingAtTheSamePlace) {
