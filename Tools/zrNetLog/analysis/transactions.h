@@ -1,11 +1,14 @@
 #pragma once
 
+#include "analysis/time_order.h"
 #include "protocol/display_nodes.h"
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -77,6 +80,87 @@ private:
         MessageId id;
     };
     std::deque<Registered> order_;
+};
+
+// The pairing of one protocol of one capture (or loaded log file): each
+// direction's messages are offered in their order, numbered from 0 in that
+// direction (the ordinal); the scope merges the two directions into time
+// order as far as it can tell that order (each direction's stamps unwrapped,
+// equal stamps client to server first) and pairs the messages that carry a
+// Trans ID. It keeps 8 bytes for each request and each reply it pairs, and
+// between the directions only the messages with a Trans ID that wait for the
+// other direction to catch up. Offers and questions may come from any thread.
+class PairingScope {
+public:
+    // With reportChanges, the scope keeps which messages' pairing changed,
+    // for takeChanged().
+    explicit PairingScope(bool reportChanges = false) : reportChanges_(reportChanges) {}
+
+    // Every message of a direction, in order. The first is ordinal 0.
+    void offer(int direction, uint32_t timeStamp, std::optional<uint32_t> transId);
+    // Whether the direction has offered every message there is for now (a
+    // live capture's queue waits for records): its next message, if any,
+    // comes after everything offered so far in either direction.
+    void setCaughtUp(int direction, bool caughtUp);
+    // The direction offers no more messages.
+    void end(int direction);
+
+    // The ordinals of the replies of a request (client to server), in their
+    // order: empty for "[No reply]"; nothing while the message is not known
+    // to be a request whose pairing is settled.
+    std::optional<std::vector<uint32_t>> repliesOf(uint32_t requestOrdinal) const;
+    // The ordinal of the request of a reply (server to client), or nothing
+    // in it for "[No request]"; nothing while the message is not known to be
+    // a reply whose pairing is settled.
+    std::optional<std::optional<uint32_t>> requestOf(uint32_t replyOrdinal) const;
+    // The messages whose pairing changed since the last call: (direction, ordinal).
+    std::vector<std::pair<int, uint32_t>> takeChanged();
+    // Bytes held for the pairs.
+    uint64_t heldBytes() const;
+
+private:
+    struct Pending {
+        uint32_t ordinal;
+        uint32_t transId;
+        uint64_t stamp;
+    };
+    // A request paired (or not yet answered), and a reply paired: 8 bytes
+    // each. A reply's link is its request's place among the requests for the
+    // first reply of a request, or the place of the reply before it of the
+    // same request, told apart by the top bit.
+    struct Request {
+        uint32_t ordinal;
+        uint32_t lastReply;   // kNone while unanswered
+    };
+    struct Reply {
+        uint32_t ordinal;
+        uint32_t link;
+    };
+    static constexpr uint32_t kNone = 0xffffffffu;
+    static constexpr uint32_t kReplyLink = 0x80000000u;
+
+    void process();
+    bool mayTake(int direction, uint64_t stamp) const;
+    void take(int direction);
+    std::size_t requestPlaceOf(std::size_t replyPlace) const;
+
+    void noteChanged(int direction, uint32_t ordinal);
+
+    const bool reportChanges_;
+    mutable std::mutex mutex_;
+    std::array<UnwrappedClock, 2> clocks_{};
+    std::array<uint32_t, 2> offered_{};          // ordinals offered so far
+    std::array<uint64_t, 2> frontier_{};         // unwrapped stamp of the last message offered
+    std::array<bool, 2> caughtUp_{};
+    std::array<bool, 2> ended_{};
+    std::array<std::deque<Pending>, 2> pending_;
+    std::array<uint32_t, 2> settledBefore_{};    // ordinals below are settled
+    TransactionMatcher matcher_;
+    // In a deque: growing never copies, so that a long capture's pairs never
+    // need twice their room on the way.
+    std::deque<Request> requests_;
+    std::deque<Reply> replies_;
+    std::vector<std::pair<int, uint32_t>> changed_;
 };
 
 // Response times (whole milliseconds) of one kind of request, and their summary.

@@ -119,3 +119,116 @@ TEST(Transactions, ResponseTimeSummaryByHand) {
 }
 
 }  // namespace
+
+namespace {
+
+// One protocol's timeline: direction, stamp, Trans ID (none: 0xffffffff).
+struct TimelineMessage {
+    int direction;
+    uint32_t stamp;
+    uint32_t transId;
+};
+constexpr uint32_t kNoId = 0xffffffffu;
+
+const std::vector<TimelineMessage> kTimeline = {
+    {1, 5, 9},          // s0: a reply before any request
+    {0, 10, 1},         // c0
+    {1, 10, 1},         // s1: equal stamps, after its request
+    {0, 11, kNoId},     // c1: no Trans ID
+    {1, 12, 1},         // s2: a second reply of c0
+    {0, 20, 1},         // c2: the Trans ID reused
+    {1, 25, 1},         // s3: belongs to c2
+    {0, 30, 2},         // c3: never answered
+    {1, 31, kNoId},     // s4
+    {0, 40, 4},         // c4
+    {1, 45, 4},         // s5
+};
+
+// What every order of feeding must give: each reply's request, each request's replies.
+void expectThePairs(const PairingScope& scope) {
+    EXPECT_EQ(scope.requestOf(0), std::optional<std::optional<uint32_t>>(std::optional<uint32_t>()));
+    EXPECT_EQ(scope.requestOf(1), std::optional<std::optional<uint32_t>>(0u));
+    EXPECT_EQ(scope.requestOf(2), std::optional<std::optional<uint32_t>>(0u));
+    EXPECT_EQ(scope.requestOf(3), std::optional<std::optional<uint32_t>>(2u));
+    EXPECT_EQ(scope.requestOf(5), std::optional<std::optional<uint32_t>>(4u));
+    EXPECT_EQ(scope.repliesOf(0), (std::optional<std::vector<uint32_t>>(std::vector<uint32_t>{1, 2})));
+    EXPECT_EQ(scope.repliesOf(1), std::nullopt);   // no Trans ID: no request
+    EXPECT_EQ(scope.repliesOf(2), (std::optional<std::vector<uint32_t>>(std::vector<uint32_t>{3})));
+    EXPECT_EQ(scope.repliesOf(3), (std::optional<std::vector<uint32_t>>(std::vector<uint32_t>{})));
+    EXPECT_EQ(scope.repliesOf(4), (std::optional<std::vector<uint32_t>>(std::vector<uint32_t>{5})));
+    // 8 bytes for each request with a Trans ID (4) and each reply paired (4).
+    EXPECT_EQ(scope.heldBytes(), 8u * 8u);
+}
+
+void offer(PairingScope& scope, const TimelineMessage& message) {
+    scope.offer(message.direction, message.stamp,
+                message.transId == kNoId ? std::nullopt : std::optional<uint32_t>(message.transId));
+}
+
+}  // namespace
+
+// However the two directions' decodings interleave, the pairs are those of
+// the timeline; what waits for the other direction is not settled yet.
+TEST(PairingScope, EveryOrderOfOfferingGivesTheTimelinesPairs) {
+    std::vector<TimelineMessage> direction[2];
+    for (const TimelineMessage& message : kTimeline) direction[message.direction].push_back(message);
+    {
+        SCOPED_TRACE("in time order");
+        PairingScope scope;
+        for (const TimelineMessage& message : kTimeline) offer(scope, message);
+        scope.end(0);
+        scope.end(1);
+        expectThePairs(scope);
+    }
+    for (const int first : {0, 1}) {
+        SCOPED_TRACE(first == 0 ? "client to server first" : "server to client first");
+        PairingScope scope;
+        for (const TimelineMessage& message : direction[first]) offer(scope, message);
+        // Nothing of the other direction is known: what might pair with it waits.
+        if (first == 1) EXPECT_EQ(scope.requestOf(1), std::nullopt);
+        if (first == 0) EXPECT_EQ(scope.repliesOf(3), std::nullopt);
+        scope.end(first);
+        for (const TimelineMessage& message : direction[1 - first]) offer(scope, message);
+        scope.end(1 - first);
+        expectThePairs(scope);
+    }
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(testing::Message() << "interleaved, seed " << seed);
+        PairingScope scope;
+        std::size_t next[2] = {0, 0};
+        uint32_t bits = seed * 2654435761u;
+        while (next[0] < direction[0].size() || next[1] < direction[1].size()) {
+            bits = bits * 1103515245u + 12345u;
+            int pick = int((bits >> 16) & 1);
+            if (next[pick] == direction[pick].size()) pick = 1 - pick;
+            offer(scope, direction[pick][next[pick]++]);
+            if (next[pick] == direction[pick].size()) scope.end(pick);
+        }
+        expectThePairs(scope);
+    }
+}
+
+// A live capture: a direction whose queue waits for records has offered
+// everything there is, so that the other direction's messages need not wait
+// for it; a reply that comes later updates its request.
+TEST(PairingScope, ACaughtUpDirectionHoldsNothingBackAndALaterReplyUpdatesItsRequest) {
+    PairingScope scope(true);
+    scope.offer(0, 100, 7u);
+    EXPECT_EQ(scope.repliesOf(0), std::nullopt);   // a reply at stamp 100 could still come first... after it
+    scope.setCaughtUp(1, true);
+    EXPECT_EQ(scope.repliesOf(0), (std::optional<std::vector<uint32_t>>(std::vector<uint32_t>{})));
+    EXPECT_EQ(scope.takeChanged(), (std::vector<std::pair<int, uint32_t>>{{0, 0}}));
+    scope.setCaughtUp(0, true);
+    scope.offer(1, 150, 7u);
+    EXPECT_EQ(scope.requestOf(0), std::optional<std::optional<uint32_t>>(0u));
+    EXPECT_EQ(scope.repliesOf(0), (std::optional<std::vector<uint32_t>>(std::vector<uint32_t>{0})));
+    EXPECT_EQ(scope.takeChanged(), (std::vector<std::pair<int, uint32_t>>{{1, 0}, {0, 0}}));
+    // A reply behind a direction that has not caught up waits for it.
+    scope.offer(0, 200, kNoId);   // the client's queue is busy again
+    scope.offer(1, 300, 9u);
+    EXPECT_EQ(scope.requestOf(1), std::nullopt);
+    scope.offer(0, 250, 9u);
+    EXPECT_EQ(scope.requestOf(1), std::nullopt);   // a request at 300 could still come first
+    scope.offer(0, 301, kNoId);
+    EXPECT_EQ(scope.requestOf(1), std::optional<std::optional<uint32_t>>(2u));
+}
