@@ -1,5 +1,6 @@
 #include "analysis/log_dump.h"
 
+#include "analysis/dump_pairing.h"
 #include "analysis/message_stats.h"
 #include "analysis/message_stream.h"
 
@@ -68,8 +69,9 @@ public:
     using BytesRead = std::function<uint64_t()>;
 
     MessageOutput(QIODevice& out, const DumpSettings& settings, const std::vector<DumpInput>& inputs,
-                  std::size_t streamsPerFile)
-        : out_(out), settings_(settings), streamsPerFile_(std::max<std::size_t>(streamsPerFile, 1)) {
+                  std::size_t streamsPerFile, const DumpPairing* pairing)
+        : out_(out), settings_(settings), streamsPerFile_(std::max<std::size_t>(streamsPerFile, 1)),
+          pairing_(pairing) {
         if (settings_.stats) {
             for (const DumpInput& input : inputs)
                 for (int direction : directionsOf(settings_.filter)) stats_.addSection(input.protocolIndex, direction);
@@ -85,13 +87,17 @@ public:
         ++messages_;
         if (settings_.progress && settings_.progress->due())
             settings_.progress->draw(bytesRead() / streamsPerFile_, totalBytes_, messages_);
+        if (pairing_) pairing_->addLines(message.top, message.input, message.direction, message.ordinal);
         if (!settings_.filter.acceptsAll() &&
             !settings_.filter.accepts(*message.top, message.protocolIndex, message.direction))
             return;
         if (settings_.stats) {
-            stats_.add(message);
+            stats_.add(message, pairing_ ? pairing_->requestOutcome(*message.top, message.input, message.direction,
+                                                                    message.ordinal)
+                                         : std::nullopt);
             return;
         }
+        if (pairing_ && !settings_.transactions) removeGeneratedLines(message.top);
         writer_->writeMessage(*message.top, message.protocolIndex, message.direction, message.timeStamp);
         checkWriter(*writer_);
     }
@@ -116,6 +122,7 @@ private:
     QIODevice& out_;
     const DumpSettings& settings_;
     std::size_t streamsPerFile_;
+    const DumpPairing* pairing_;
     std::optional<TreeStreamWriter> writer_;
     MessageStats stats_;
     uint64_t totalBytes_ = 0;
@@ -127,7 +134,7 @@ void dumpInInputOrder(const std::vector<DumpInput>& inputs, const std::vector<in
     uint64_t endedBytes = 0;
     for (std::size_t file = 0; file < inputs.size(); ++file) {
         for (int direction : directions) {
-            MessageStream stream(inputs[file], direction, readings[file]);
+            MessageStream stream(inputs[file], direction, readings[file], file);
             const MessageOutput::BytesRead bytesRead = [&] { return endedBytes + stream.bytesRead(); };
             while (stream.next()) output.take(stream.message(), bytesRead);
             endedBytes += stream.bytesRead();
@@ -141,7 +148,7 @@ void dumpInTimeOrder(const std::vector<DumpInput>& inputs, const std::vector<int
     std::vector<std::unique_ptr<MessageStream>> streams;
     for (std::size_t file = 0; file < inputs.size(); ++file)
         for (int direction : directions)
-            streams.push_back(std::make_unique<MessageStream>(inputs[file], direction, readings[file]));
+            streams.push_back(std::make_unique<MessageStream>(inputs[file], direction, readings[file], file));
     TimelineMerge merge(streams.size());
     const auto decodeNext = [&](std::size_t index) {
         if (streams[index]->next())
@@ -172,7 +179,10 @@ void dumpLogs(const std::vector<DumpInput>& allInputs, QIODevice& out, const Dum
     const std::vector<DumpInput> inputs = inputsToDecode(allInputs, settings.filter);
     Readings readings;
     for (std::size_t file = 0; file < inputs.size(); ++file) readings.push_back(std::make_shared<LogFileReadings>());
-    MessageOutput output(out, settings, inputs, directions.size());
+    // The pairing is found ahead, by a decoding of its own, only when asked for.
+    std::optional<DumpPairing> pairing;
+    if (settings.transactions || settings.stats || settings.filter.usesTransactions()) pairing.emplace(inputs);
+    MessageOutput output(out, settings, inputs, directions.size(), pairing ? &*pairing : nullptr);
     try {
         if (settings.timeOrder)
             dumpInTimeOrder(inputs, directions, readings, output);

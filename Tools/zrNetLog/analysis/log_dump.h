@@ -35,6 +35,11 @@ struct DumpSettings {
     MessageFilter filter;
     // Statistics instead of the tree, as a table or (TreeFormat::Json) as JSON.
     bool stats = false;
+    // Requests paired with their replies: each message with a Trans ID gets
+    // its generated lines ("[Reply: ...]", "[Request: ...]", "[No reply]",
+    // "[No request]"). Without it, messages are written without them; the
+    // pairing is still found where the filter or the statistics need it.
+    bool transactions = false;
     // Drawn while the run goes on; nullptr for none.
     DumpProgress* progress = nullptr;
 };

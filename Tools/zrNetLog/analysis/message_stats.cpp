@@ -29,7 +29,7 @@ void MessageStats::addSection(int protocolIndex, int direction) {
     sections_[queueIndexOf(protocolIndex, direction)].listed = true;
 }
 
-void MessageStats::add(const DecodedMessage& message) {
+void MessageStats::add(const DecodedMessage& message, std::optional<std::optional<int64_t>> requestOutcome) {
     Section& section = sections_[queueIndexOf(message.protocolIndex, message.direction)];
     section.listed = true;
     NameCounts& counts = section.names[messageNameOf(*message.top).toString()];
@@ -37,6 +37,12 @@ void MessageStats::add(const DecodedMessage& message) {
     counts.lastStamp = message.timeStamp;
     ++counts.count;
     counts.payloadBytes += message.payloadBytes;
+    if (requestOutcome) {
+        if (*requestOutcome)
+            counts.responses.addAnswered(**requestOutcome);
+        else
+            counts.responses.addUnanswered();
+    }
     ++section.count;
     section.payloadBytes += message.payloadBytes;
     const MessageOutcome outcome = outcomeOf(*message.top);
@@ -49,38 +55,80 @@ const MessageStats::Section& MessageStats::section(int protocolIndex, int direct
     return sections_[queueIndexOf(protocolIndex, direction)];
 }
 
+namespace {
+
+// The columns of a section's table; the response-time columns only where
+// the section has requests.
+struct Column {
+    const char* head;
+    bool leftAligned;
+};
+constexpr Column kCountColumns[] = {{"Message", true}, {"Count", false}, {"Payload bytes", false},
+                                    {"First", true},   {"Last", true}};
+constexpr Column kResponseColumns[] = {{"Requests", false}, {"Answered", false}, {"Unanswered", false},
+                                       {"Min ms", false},   {"Mean ms", false},  {"Median ms", false},
+                                       {"P95 ms", false},   {"Max ms", false}};
+
+QString oneDecimal(double value) { return QString::number(value, 'f', 1); }
+
+// The response-time cells of a name; blanks for a name that is no request.
+std::vector<QString> responseCells(const ResponseTimes& responses) {
+    if (responses.count() == 0) return std::vector<QString>(std::size(kResponseColumns));
+    std::vector<QString> cells{QString::number(responses.count()), QString::number(responses.answered()),
+                               QString::number(responses.unanswered())};
+    if (const std::optional<ResponseTimes::Summary> summary = responses.summary()) {
+        cells.insert(cells.end(), {QString::number(summary->min), oneDecimal(summary->mean),
+                                   oneDecimal(summary->median), QString::number(summary->p95),
+                                   QString::number(summary->max)});
+    }
+    cells.resize(std::size(kResponseColumns));
+    return cells;
+}
+
+}  // namespace
+
 QByteArray MessageStats::text() const {
-    const QString kName = QStringLiteral("Message");
     const QString kAll = QStringLiteral("All messages");
-    const QString kHeads[] = {QStringLiteral("Count"), QStringLiteral("Payload bytes"), QStringLiteral("First"),
-                              QStringLiteral("Last")};
     QByteArray out;
     for (int protocolIndex = 0; protocolIndex < kProtocolCount; ++protocolIndex) {
         for (int direction = 0; direction < kDirectionCount; ++direction) {
             const Section& section = sections_[queueIndexOf(protocolIndex, direction)];
             if (!section.listed) continue;
-            struct Row { QString cells[5]; };
-            std::vector<Row> rows{{{kName, kHeads[0], kHeads[1], kHeads[2], kHeads[3]}}};
+            std::vector<Column> columns(std::begin(kCountColumns), std::end(kCountColumns));
+            bool requests = false;
+            for (const NameCounts& counts : section.names) requests = requests || counts.responses.count() > 0;
+            if (requests) columns.insert(columns.end(), std::begin(kResponseColumns), std::end(kResponseColumns));
+
+            std::vector<std::vector<QString>> rows(1);
+            for (const Column& column : columns) rows[0].push_back(QString::fromLatin1(column.head));
             for (const QString& name : sortedNames(section)) {
                 const NameCounts& counts = section.names[name];
-                rows.push_back({{name, QString::number(counts.count), QString::number(counts.payloadBytes),
-                                 timeText(counts.firstStamp), timeText(counts.lastStamp)}});
+                std::vector<QString> row{name, QString::number(counts.count), QString::number(counts.payloadBytes),
+                                         timeText(counts.firstStamp), timeText(counts.lastStamp)};
+                if (requests) {
+                    const std::vector<QString> cells = responseCells(counts.responses);
+                    row.insert(row.end(), cells.begin(), cells.end());
+                }
+                rows.push_back(std::move(row));
             }
-            rows.push_back({{kAll, QString::number(section.count), QString::number(section.payloadBytes)}});
-            qsizetype widths[5] = {};
-            for (const Row& row : rows)
-                for (int cell = 0; cell < 5; ++cell) widths[cell] = std::max(widths[cell], row.cells[cell].size());
+            rows.push_back({kAll, QString::number(section.count), QString::number(section.payloadBytes)});
+            std::vector<qsizetype> widths(columns.size(), 0);
+            for (auto& row : rows) {
+                row.resize(columns.size());
+                for (std::size_t cell = 0; cell < columns.size(); ++cell)
+                    widths[cell] = std::max(widths[cell], row[cell].size());
+            }
 
             if (!out.isEmpty()) out += '\n';
             out += QByteArray(kDumpProtocolNames[protocolIndex].shown) + ", " + kDumpDirectionNames[direction].shown +
                    '\n';
-            for (const Row& row : rows) {
-                QByteArray line = "  " + leftAligned(row.cells[0], widths[0]);
-                for (int cell = 1; cell < 5; ++cell) {
+            for (const auto& row : rows) {
+                QByteArray line = "  " + leftAligned(row[0], widths[0]);
+                for (std::size_t cell = 1; cell < columns.size(); ++cell) {
                     line += "  ";
                     // Numbers to the right, times to the left.
-                    line += cell < 3 ? rightAligned(row.cells[cell], widths[cell])
-                                     : leftAligned(row.cells[cell], widths[cell]);
+                    line += columns[cell].leftAligned ? leftAligned(row[cell], widths[cell])
+                                                      : rightAligned(row[cell], widths[cell]);
                 }
                 while (line.endsWith(' ')) line.chop(1);
                 out += line + '\n';
@@ -102,7 +150,7 @@ QByteArray MessageStats::json() const {
             QJsonArray messages;
             for (const QString& name : sortedNames(section)) {
                 const NameCounts& counts = section.names[name];
-                messages.append(QJsonObject{
+                QJsonObject message{
                     {"name", name},
                     {"count", qint64(counts.count)},
                     {"payloadBytes", qint64(counts.payloadBytes)},
@@ -110,7 +158,21 @@ QByteArray MessageStats::json() const {
                     {"firstTime", timeText(counts.firstStamp)},
                     {"lastStamp", qint64(counts.lastStamp)},
                     {"lastTime", timeText(counts.lastStamp)},
-                });
+                };
+                const ResponseTimes& responses = counts.responses;
+                if (responses.count() > 0) {
+                    QJsonObject requests{{"count", qint64(responses.count())},
+                                         {"answered", qint64(responses.answered())},
+                                         {"unanswered", qint64(responses.unanswered())}};
+                    if (const std::optional<ResponseTimes::Summary> summary = responses.summary())
+                        requests.insert("responseMs", QJsonObject{{"min", qint64(summary->min)},
+                                                                  {"mean", summary->mean},
+                                                                  {"median", summary->median},
+                                                                  {"p95", qint64(summary->p95)},
+                                                                  {"max", qint64(summary->max)}});
+                    message.insert("requests", requests);
+                }
+                messages.append(message);
             }
             sections.append(QJsonObject{
                 {"protocol", kDumpProtocolNames[protocolIndex].shown},

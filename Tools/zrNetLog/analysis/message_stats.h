@@ -2,6 +2,7 @@
 
 #include "analysis/message_outcome.h"
 #include "analysis/message_stream.h"
+#include "analysis/transactions.h"
 
 #include "capture/net_log_header.h"
 
@@ -19,7 +20,10 @@ class MessageStats {
 public:
     // Lists a protocol and direction even when none of its messages is counted.
     void addSection(int protocolIndex, int direction);
-    void add(const DecodedMessage& message);
+    // requestOutcome: for a request (a client-to-server message with a Trans
+    // ID) whose pairing is known, the time to its first reply, or nothing in
+    // it when unanswered; nothing for any other message.
+    void add(const DecodedMessage& message, std::optional<std::optional<int64_t>> requestOutcome = std::nullopt);
 
     // A table per protocol and direction, in protocol order, names sorted.
     QByteArray text() const;
@@ -31,6 +35,8 @@ public:
         uint64_t payloadBytes = 0;
         uint32_t firstStamp = 0;   // of the first such message counted
         uint32_t lastStamp = 0;    // of the last
+        // Of the messages of the name that are requests.
+        ResponseTimes responses;
     };
     struct Section {
         bool listed = false;

@@ -1,11 +1,13 @@
 #include "analysis/message_stream.h"
 
-MessageStream::MessageStream(const DumpInput& input, int direction, std::shared_ptr<LogFileReadings> readings)
+MessageStream::MessageStream(const DumpInput& input, int direction, std::shared_ptr<LogFileReadings> readings,
+                             std::size_t inputIndex)
     : input_(input), direction_(direction), readings_(std::move(readings)), file_(openDumpInput(input_)),
       reader_(file_), decode_(messageDecoderFor(input.protocolIndex)) {
     ++readings_->openStreams;
     message_.protocolIndex = input_.protocolIndex;
     message_.direction = direction_;
+    message_.input = inputIndex;
     queue_.setChunkSource([this](std::vector<uint8_t>& bytes, uint32_t& timeStamp) {
         int direction = 0;
         while (readRecord(bytes, timeStamp, direction))
@@ -48,6 +50,7 @@ bool MessageStream::next() {
         if (tree_.firstTop() != nullptr) {
             message_.top = tree_.firstTop();
             message_.payloadBytes = queue_.consumed() - consumedBefore;
+            message_.ordinal = messages_++;
             return true;
         }
     }

@@ -25,7 +25,11 @@ struct LogFileReadings {
 
 // One decoded message, valid until its stream decodes the next.
 struct DecodedMessage {
-    const DisplayNode* top = nullptr;
+    DisplayNode* top = nullptr;
+    // The input's place among the inputs, and the message's in its stream
+    // (0 for the first message of its direction of its file).
+    std::size_t input = 0;
+    uint64_t ordinal = 0;
     int protocolIndex = 0;
     int direction = 0;
     // The stamp of the record the message's first byte came from: the one its
@@ -46,7 +50,8 @@ public:
     // Opens the file; throws DumpFailure when it cannot be opened. A
     // malformed entry ends the stream there, as the end of the file would,
     // and leaves its message in the readings.
-    MessageStream(const DumpInput& input, int direction, std::shared_ptr<LogFileReadings> readings);
+    MessageStream(const DumpInput& input, int direction, std::shared_ptr<LogFileReadings> readings,
+                  std::size_t inputIndex = 0);
     ~MessageStream();
     MessageStream(const MessageStream&) = delete;
     MessageStream& operator=(const MessageStream&) = delete;
@@ -76,4 +81,5 @@ private:
     ChunkQueue queue_;
     DisplayTree tree_;
     DecodedMessage message_;
+    uint64_t messages_ = 0;
 };

@@ -52,6 +52,10 @@ DisplayNode* addGeneratedLine(DisplayNode* top, const QString& text) {
     return line;
 }
 
+void removeGeneratedLines(DisplayNode* top) {
+    while (top->lastChild() != nullptr && top->lastChild()->isItalic()) top->tree().detachLastChild(top);
+}
+
 void TransactionMatcher::forgetBefore(uint64_t unwrappedStamp) {
     while (!order_.empty() && order_.front().stamp + kClockTurn <= unwrappedStamp) {
         const Registered& oldest = order_.front();

@@ -50,6 +50,9 @@ QString noRequestText();
 // Appends a generated line below the message's fields: whatever the
 // message's budget, so that a message cut short still shows its pairing.
 DisplayNode* addGeneratedLine(DisplayNode* top, const QString& text);
+// Takes the generated lines away again (they stay in the tree's memory until
+// it is cleared).
+void removeGeneratedLines(DisplayNode* top);
 
 // The latest request of each Trans ID of one protocol of one capture. The
 // messages are given in time order (each direction's stamps unwrapped, equal

@@ -27,6 +27,7 @@ NodeStyle styleOf(const DisplayNode& node) {
     if (node.hasForeground()) style.foreground = QStringLiteral("#%1").arg(node.foreground(), 6, 16, QLatin1Char('0'));
     style.bold = node.isBold();
     if (node.isFixedPitch()) style.family = QString::fromLatin1(kFixedPitchFamily);
+    style.italic = node.isItalic();
     return style;
 }
 
@@ -119,6 +120,7 @@ void TreeStreamWriter::writeNodeHead(const DisplayNode& node, int depth) {
         buffer_ += ",\"family\":";
         writeJsonString(*style.family);
     }
+    if (style.italic) buffer_ += ",\"italic\":true";
 }
 
 void TreeStreamWriter::writeJsonString(QStringView text) {

@@ -14,6 +14,7 @@ struct NodeStyle {
     std::optional<QString> foreground;   // "#rrggbb", when a brush was set on column 0
     bool bold = false;
     std::optional<QString> family;       // when it differs from the tree's own font family
+    bool italic = false;                 // a generated line (a pairing), not one decoded
 };
 NodeStyle styleOf(const DisplayNode& node);
 

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr const char* kUsageLine =
-    "usage: zrNetLogDump [--json|--json-lines] [--stats] [--time-order] [--protocol gatekeeper|auth|game]"
+    "usage: zrNetLogDump [--json|--json-lines] [--stats] [--time-order] [--transactions] [--protocol gatekeeper|auth|game]"
     " [--filter EXPRESSION] [--direction c2s|s2c] [--match TEXT] [--name PATTERN] FILE|DIRECTORY...\n";
 
 constexpr const char* kHelpText =
@@ -37,6 +37,10 @@ constexpr const char* kHelpText =
     "      --time-order      merge the messages of all files, both directions, by their time stamps\n"
     "                        (equal stamps in the default order; a stamp lower than the one before it\n"
     "                        in the same file and direction counts as the clock's next round)\n"
+    "      --transactions    requests paired with their replies by Trans ID: a request gets a line\n"
+    "                        [Reply: TIME <-- NAME, N ms] for each message that answers it, or\n"
+    "                        [No reply]; each reply [Request: TIME --> NAME, N ms], or [No request]\n"
+    "                        (lines in brackets, \"italic\": true in JSON), as the window shows them\n"
     "      --filter EXPR     only messages that pass the display filter EXPR, the language of the\n"
     "                        window's filter bar: tests such as game, c2s, invalid, incomplete,\n"
     "                        name ~ \"Cli2Auth_*\", text contains \"abc\", \"Player ID\" == 1234,\n"
@@ -52,7 +56,9 @@ constexpr const char* kHelpText =
     "      --stats           print instead of the tree, per protocol and direction, each message name\n"
     "                        with its count, payload bytes (the bytes of the log its decoding read or\n"
     "                        passed over, its identifier included), first and last time stamp, and the\n"
-    "                        counts of invalid, over-budget and incomplete messages\n"
+    "                        counts of invalid, over-budget and incomplete messages; for requests\n"
+    "                        (client-to-server messages with a Trans ID) also how many were answered\n"
+    "                        and the response time in ms: minimum, mean, median, 95th percentile, maximum\n"
     "\n"
     "Filters combine: a message is printed, or counted, when all of them hold, and printed whole.\n"
     "--filter, --match and --name may be given more than once; --match TEXT is text contains \"TEXT\",\n"
@@ -142,6 +148,8 @@ DumpCommandLine parseDumpCommandLine(const std::vector<std::string>& arguments) 
             json = true;
         } else if (argument == "--json-lines") {
             jsonLines = true;
+        } else if (argument == "--transactions") {
+            settings.transactions = true;
         } else if (argument == "--stats") {
             settings.stats = true;
         } else if (argument == "--time-order") {

@@ -192,7 +192,7 @@ TEST_F(ZrNetLogDump, AMessageOverItsBudgetEndsAloneAndTheLogGoesOn) {
 }
 
 const std::string kUsageLine =
-    "usage: zrNetLogDump [--json|--json-lines] [--stats] [--time-order] [--protocol gatekeeper|auth|game] "
+    "usage: zrNetLogDump [--json|--json-lines] [--stats] [--time-order] [--transactions] [--protocol gatekeeper|auth|game] "
     "[--filter EXPRESSION] [--direction c2s|s2c] [--match TEXT] [--name PATTERN] FILE|DIRECTORY...\n";
 
 // An option without its value, a bad value, an unknown option, a directory
@@ -662,17 +662,17 @@ std::string jsonLinesOf(const std::vector<const FilterCaseMessage*>& messages) {
 TEST_F(ZrNetLogDump, FilterSelectsWhatEachCaseSays) {
     writeFilterCaseLogs(dir.path());
     const QStringList logs = {dir.filePath("generated"), dir.filePath("hostile")};
-    const DumpRun all = runDump(QStringList{"--json-lines"} + logs);
+    // With the pairing's lines, as the window shows every message.
+    const DumpRun all = runDump(QStringList{"--json-lines", "--transactions"} + logs);
     ASSERT_EQ(all.exitCode, 0) << all.err;
     const std::vector<FilterCaseMessage> messages = filterCaseMessagesOf(QByteArray::fromStdString(all.out));
     ASSERT_GT(messages.size(), 1000u);
     // Rows that select nothing from these logs, by what the logs hold.
-    const std::vector<std::string> selectingNothing = {"\"Player ID\" == 1234", "not (c2s or s2c)", "noreply",
-                                                       "reply_ms > 100 or noreply"};
+    const std::vector<std::string> selectingNothing = {"\"Player ID\" == 1234", "not (c2s or s2c)"};
     for (const FilterCase& row : filterCases()) {
         SCOPED_TRACE(row.expression);
         const QString expression = QString::fromUtf8(row.expression);
-        const DumpRun run = runDump(QStringList{"--json-lines", "--filter", expression} + logs);
+        const DumpRun run = runDump(QStringList{"--json-lines", "--transactions", "--filter", expression} + logs);
         if (row.errorColumn != 0) {
             EXPECT_EQ(run.exitCode, 2);
             EXPECT_EQ(run.out, "");
@@ -689,7 +689,7 @@ TEST_F(ZrNetLogDump, FilterSelectsWhatEachCaseSays) {
         EXPECT_LT(selected.size(), messages.size());
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_TRUE(run.out == jsonLinesOf(selected)) << run.out.size() << " bytes, not " << jsonLinesOf(selected).size();
-        const DumpRun text = runDump(QStringList{"--filter", expression} + logs);
+        const DumpRun text = runDump(QStringList{"--transactions", "--filter", expression} + logs);
         EXPECT_EQ(text.exitCode, 0);
         EXPECT_TRUE(text.out == textTreeOf(selected));
     }

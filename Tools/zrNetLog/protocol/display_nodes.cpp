@@ -47,6 +47,20 @@ DisplayNode* DisplayTree::appendChild(DisplayNode* parent, QString text) {
     return node;
 }
 
+void DisplayTree::detachLastChild(DisplayNode* parent) {
+    DisplayNode* last = parent->lastChild_;
+    if (last == nullptr) return;
+    DisplayNode* before = nullptr;
+    for (DisplayNode* child = parent->firstChild_; child != last; child = child->nextSibling_) before = child;
+    if (before == nullptr)
+        parent->firstChild_ = nullptr;
+    else
+        before->nextSibling_ = nullptr;
+    parent->lastChild_ = before;
+    --parent->childCount_;
+    last->parent_ = nullptr;
+}
+
 DisplayNode* DisplayTree::top(int index) const {
     DisplayNode* node = firstTop_;
     for (; node != nullptr && index > 0; --index) node = node->nextSibling_;

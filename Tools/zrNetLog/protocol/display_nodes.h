@@ -84,6 +84,9 @@ public:
 
     DisplayNode* appendTopNode(QString text);
     DisplayNode* appendChild(DisplayNode* parent, QString text);
+    // Unlinks the parent's last child (and its subtree), which stays in the
+    // tree's memory until clear().
+    void detachLastChild(DisplayNode* parent);
 
     int topCount() const { return int(topCount_); }
     DisplayNode* firstTop() const { return firstTop_; }

@@ -117,6 +117,16 @@ bool hasPairingLine(const Message& m, const QString& start) {
                        [&](const FilterCaseLine& line) { return line.depth == 1 && line.text.startsWith(start); });
 }
 
+// The milliseconds of the first "[Reply: TIME <-- NAME, N ms]" line; -1 when none.
+long long firstReplyMs(const Message& m) {
+    for (auto line = m.lines.begin() + 1; line != m.lines.end(); ++line) {
+        if (line->depth != 1 || !line->text.startsWith("[Reply: ")) continue;
+        const qsizetype comma = line->text.lastIndexOf(", ");
+        return line->text.mid(comma + 2).chopped(4).toLongLong();
+    }
+    return -1;
+}
+
 bool isC2s(const Message& m) { return m.direction == 0; }
 
 const FilterCase kCases[] = {
@@ -189,7 +199,11 @@ const FilterCase kCases[] = {
     // Pairing.
     {"noreply", 0, nullptr, [](const Message& m) { return hasPairingLine(m, "[No reply]"); }, true},
     {"reply_ms > 100 or noreply", 0, nullptr,
-     [](const Message& m) { return hasPairingLine(m, "[Reply: ") || hasPairingLine(m, "[No reply]"); }, true},
+     [](const Message& m) { return firstReplyMs(m) > 100 || hasPairingLine(m, "[No reply]"); }, true},
+    {"reply_ms <= 5 and auth", 0, nullptr,
+     [](const Message& m) { return m.protocolIndex == kAuth && firstReplyMs(m) >= 0 && firstReplyMs(m) <= 5; }, true},
+    {"text contains \"[No request]\"", 0, nullptr, [](const Message& m) { return hasPairingLine(m, "[No request]"); },
+     true},
     // Syntax errors.
     {"", 1, "empty filter", nullptr},
     {"   ", 1, "empty filter", nullptr},

@@ -37,8 +37,8 @@ struct FilterCase {
     // Which messages it selects, as the test reads the rule; nullptr for a
     // syntax error.
     bool (*selects)(const FilterCaseMessage& message);
-    // It tests the generated lines of request/reply pairing, which only a
-    // side that pairs messages adds (the dump does not: it selects nothing).
+    // It tests the generated lines of request/reply pairing, which the
+    // window always shows and zrNetLogDump adds with --transactions.
     bool pairing = false;
 };
 
