@@ -87,7 +87,10 @@ public:
         ++messages_;
         if (settings_.progress && settings_.progress->due())
             settings_.progress->draw(bytesRead() / streamsPerFile_, totalBytes_, messages_);
-        if (pairing_) pairing_->addLines(message.top, message.input, message.direction, message.ordinal);
+        // The filter sees the generated lines where they are printed or where
+        // it tests the pairing; the statistics take the pairing as it is.
+        const bool lines = pairing_ && (settings_.transactions || settings_.filter.usesTransactions());
+        if (lines) pairing_->addLines(message.top, message.input, message.direction, message.ordinal);
         if (!settings_.filter.acceptsAll() &&
             !settings_.filter.accepts(*message.top, message.protocolIndex, message.direction))
             return;
@@ -97,7 +100,7 @@ public:
                                          : std::nullopt);
             return;
         }
-        if (pairing_ && !settings_.transactions) removeGeneratedLines(message.top);
+        if (lines && !settings_.transactions) removeGeneratedLines(message.top);
         writer_->writeMessage(*message.top, message.protocolIndex, message.direction, message.timeStamp);
         checkWriter(*writer_);
     }

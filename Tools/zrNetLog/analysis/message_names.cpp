@@ -16,12 +16,13 @@ const DisplayNode* carriedObjectOf(const DisplayNode& top, int protocolIndex) {
 
 }  // namespace
 
-QStringView messageNameOf(const DisplayNode& top) {
+QStringView messageNameOf(const DisplayNode& top) { return messageNameOfTopText(top.text()); }
+
+QStringView messageNameOfTopText(QStringView text) {
     // "<time text> <arrow> <name>": the time text holds no blank, the arrow is three characters.
-    const QString& text = top.text();
     const qsizetype afterTime = text.indexOf(QLatin1Char(' '));
     if (afterTime < 0 || afterTime + 5 > text.size()) return text;
-    return QStringView(text).sliced(afterTime + 5);
+    return text.sliced(afterTime + 5);
 }
 
 std::optional<QStringView> carriedClassNameOf(const DisplayNode& top, int protocolIndex) {

@@ -9,6 +9,8 @@
 // The message name of a top node, as the tree shows it after the time text
 // and the arrow: "Cli2GateKeeper_PingRequest", "Invalid Auth2Cli message (44)".
 QStringView messageNameOf(const DisplayNode& top);
+// The same of a top line's text.
+QStringView messageNameOfTopText(QStringView text);
 
 // The class name of the object a Game message's propagated buffer carries
 // (the line below its type, such as "zrNetMsgLoadClone"); nothing for other

@@ -81,8 +81,10 @@ TEST(MessageStatsOfLogs, AsCountedByHand) {
     const std::string allBytes = std::to_string(overBudget.size() + 6);
     EXPECT_EQ(out.data().toStdString(),
               "GateKeeper, client to server\n"
-              "  Message                     Count  Payload bytes  First      Last\n"
-              "  Cli2GateKeeper_PingRequest      3             38  00001.000  00001.005\n"
+              "  Message                     Count  Payload bytes  First      Last       Requests  Answered  Unanswered"
+              "  Min ms  Mean ms  Median ms  P95 ms  Max ms\n"
+              // Two pings with a Trans ID that no reply answers, one cut short before its own.
+              "  Cli2GateKeeper_PingRequest      3             38  00001.000  00001.005         2         0           2\n"
               "  All messages                    3             38\n"
               "  Invalid: 0, over budget: 0, incomplete: 1\n"
               "\n"

@@ -180,6 +180,8 @@ std::optional<std::vector<uint32_t>> PairingScope::repliesOf(uint32_t requestOrd
     const auto found = std::lower_bound(requests_.begin(), requests_.end(), requestOrdinal,
                                         [](const Request& request, uint32_t ordinal) { return request.ordinal < ordinal; });
     if (found == requests_.end() || found->ordinal != requestOrdinal) return std::nullopt;
+    // Unanswered only once no reply can come: the replies' direction has ended.
+    if (found->lastReply == kNone && !ended_[1]) return std::nullopt;
     std::vector<uint32_t> replies;
     for (uint32_t place = found->lastReply; place != kNone;) {
         replies.push_back(replies_[place].ordinal);

@@ -109,8 +109,9 @@ public:
     void end(int direction);
 
     // The ordinals of the replies of a request (client to server), in their
-    // order: empty for "[No reply]"; nothing while the message is not known
-    // to be a request whose pairing is settled.
+    // order so far; empty for "[No reply]", once the replies' direction has
+    // ended; nothing while the message is not known to be a request, or has
+    // no reply yet while more may come.
     std::optional<std::vector<uint32_t>> repliesOf(uint32_t requestOrdinal) const;
     // The ordinal of the request of a reply (server to client), or nothing
     // in it for "[No request]"; nothing while the message is not known to be

@@ -216,7 +216,8 @@ TEST(PairingScope, ACaughtUpDirectionHoldsNothingBackAndALaterReplyUpdatesItsReq
     scope.offer(0, 100, 7u);
     EXPECT_EQ(scope.repliesOf(0), std::nullopt);   // a reply at stamp 100 could still come first... after it
     scope.setCaughtUp(1, true);
-    EXPECT_EQ(scope.repliesOf(0), (std::optional<std::vector<uint32_t>>(std::vector<uint32_t>{})));
+    // Known as a request now, but its reply may still come: no "[No reply]".
+    EXPECT_EQ(scope.repliesOf(0), std::nullopt);
     EXPECT_EQ(scope.takeChanged(), (std::vector<std::pair<int, uint32_t>>{{0, 0}}));
     scope.setCaughtUp(0, true);
     scope.offer(1, 150, 7u);
@@ -231,4 +232,9 @@ TEST(PairingScope, ACaughtUpDirectionHoldsNothingBackAndALaterReplyUpdatesItsReq
     EXPECT_EQ(scope.requestOf(1), std::nullopt);   // a request at 300 could still come first
     scope.offer(0, 301, kNoId);
     EXPECT_EQ(scope.requestOf(1), std::optional<std::optional<uint32_t>>(2u));
+    // At the end, an unanswered request is known to be one.
+    scope.offer(0, 400, 11u);
+    EXPECT_EQ(scope.repliesOf(4), std::nullopt);
+    scope.end(1);
+    EXPECT_EQ(scope.repliesOf(4), (std::optional<std::vector<uint32_t>>(std::vector<uint32_t>{})));
 }

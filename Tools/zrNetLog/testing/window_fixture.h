@@ -71,11 +71,12 @@ inline std::string everyNodeOpened(zrNetLogGUI& window) {
 }
 
 
-// What the zrNetLogDump program itself prints of the file (its line ends as
-// LF, where Windows writes CR LF).
+// What the zrNetLogDump program prints with the arguments, and the pairing's
+// lines that the window shows on every message (its line ends as LF, where
+// Windows writes CR LF).
 inline std::string dumpProgramOutput(const QStringList& arguments) {
     QProcess dump;
-    dump.start(QStringLiteral(ZRNETLOGDUMP_PATH), arguments);
+    dump.start(QStringLiteral(ZRNETLOGDUMP_PATH), QStringList{"--transactions"} + arguments);
     if (!dump.waitForFinished(120000)) return "(zrNetLogDump did not finish)";
     return dump.readAllStandardOutput().replace("\r\n", "\n").toStdString();
 }

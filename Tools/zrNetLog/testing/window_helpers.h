@@ -54,11 +54,14 @@ private:
     QTimer poll_;
 };
 
-// What zrNetLogDump prints of a log as text.
+// What zrNetLogDump --transactions prints of a log as text: the window shows
+// every message with its pairing's lines.
 inline std::string dumpText(const QString& path, int protocolIndex) {
     QBuffer out;
     out.open(QIODevice::WriteOnly);
-    dumpLogs({{QFile::encodeName(path).toStdString(), protocolIndex}}, out, TreeFormat::Text);
+    DumpSettings settings;
+    settings.transactions = true;
+    dumpLogs({{path.toStdString(), protocolIndex}}, out, settings);
     return out.data().toStdString();
 }
 

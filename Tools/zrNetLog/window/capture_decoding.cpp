@@ -51,11 +51,18 @@ CaptureSink::Capture* CaptureDecoding::captureStarted() {
         for (auto& store : run->stores) store.reset();
     }
     if (run->stores[0] != nullptr) {
+        // Each protocol's two directions are this client's requests and replies.
+        std::shared_ptr<PairingScope> pairings[kProtocolCount];
+        for (int protocolIndex = 0; protocolIndex < kProtocolCount; ++protocolIndex) {
+            pairings[protocolIndex] = std::make_shared<PairingScope>();
+            model_.addPairing(pairings[protocolIndex], run->storeIds[queueIndexOf(protocolIndex, 0)],
+                              run->storeIds[queueIndexOf(protocolIndex, 1)]);
+        }
         for (int queue = 0; queue < Run::kQueues; ++queue) {
             const StoreInfo info{run->stores[queue], queue / kDirectionCount, queue % kDirectionCount};
-            run->decoders[queue] = std::make_unique<StoreDecoder>(info, run->storeIds[queue],
-                                                                  StoreDecoder::AfterClear::SkipWhatIsQueued,
-                                                                  model_.topLines(), newEntries_);
+            run->decoders[queue] = std::make_unique<StoreDecoder>(
+                info, run->storeIds[queue], StoreDecoder::AfterClear::SkipWhatIsQueued, model_.topLines(),
+                newEntries_, pairings[info.protocolIndex]);
             run->decoders[queue]->start();
         }
     }

@@ -147,13 +147,16 @@ TEST_F(LiveCapture, ShowsAndLogsWhatTheClientSends) {
     std::sort(messages.begin(), messages.end());
     EXPECT_EQ(messages, (std::vector<std::string>{
                             "00000.001 --> Cli2GateKeeper_AuthSrvIpAddressRequest [fg=#800080]\n"
-                            "  Trans ID: 1\n",
+                            "  Trans ID: 1\n"
+                            "  [Reply: 00000.002 <-- GateKeeper2Cli_AuthSrvIpAddressReply, 1 ms] [fg=#808080]\n",
                             "00000.002 <-- GateKeeper2Cli_AuthSrvIpAddressReply [fg=#800080]\n"
                             "  Trans ID: 1\n"
-                            "  Address: ab\n",
+                            "  Address: ab\n"
+                            "  [Request: 00000.001 --> Cli2GateKeeper_AuthSrvIpAddressRequest, 1 ms] [fg=#808080]\n",
                             "00000.003 --> Cli2GateKeeper_PingRequest [fg=#800080]\n"
                             "  Ping Time: 9 ms\n"
-                            "  Trans ID: 8\n",
+                            "  Trans ID: 8\n"
+                            "  [No reply] [fg=#808080]\n",
                             "00000.004 --> Cli2Auth_ClientRegisterRequest [fg=#0000ff]\n"
                             "  Build ID: 42\n",
                             "00000.005 <-- Game2Cli_PingReply [fg=#008000]\n"
@@ -217,8 +220,10 @@ TEST_F(LiveCapture, FloodKeepsTheWindowTurningAndShowsEveryRecord) {
     ASSERT_TRUE(processEventsUntil([&] { return noClientRead(window); }));
     for (int i = 0; i < kRecords; i += 101) {
         const auto tree = window.model()->tree(uint64_t(i), 60000);
-        ASSERT_EQ(tree->firstTop()->childCount(), 2) << i;
+        // The capture has ended: the requests no reply answered say so.
+        ASSERT_EQ(tree->firstTop()->childCount(), 3) << i;
         ASSERT_EQ(tree->firstTop()->child(1)->text(), QStringLiteral("Trans ID: %1").arg(i));
+        ASSERT_EQ(tree->firstTop()->child(2)->text(), "[No reply]");
     }
     // Seconds without a turn, as before, would show here; the benchmark
     // BM_LiveFlood measures the real figure.
@@ -265,9 +270,13 @@ TEST_F(LiveCapture, SecondLaunchWhileAClientRunsCapturesBoth) {
         EXPECT_FALSE(reader.malformed());
         EXPECT_EQ(std::count(seen.begin(), seen.end(), 2), kRecords);
     }
-    // A message is never cut across the clients' records.
-    for (uint64_t i = 0; i < shown(window); i += 997)
-        ASSERT_EQ(window.model()->tree(i, 60000)->firstTop()->childCount(), 2) << treeOf(window, i);
+    // A message is never cut across the clients' records: its two fields,
+    // and the pairing's line of a request no reply answered.
+    for (uint64_t i = 0; i < shown(window); i += 997) {
+        const auto tree = window.model()->tree(i, 60000);
+        ASSERT_EQ(tree->firstTop()->childCount(), 3) << treeOf(window, i);
+        ASSERT_EQ(tree->firstTop()->lastChild()->text(), "[No reply]");
+    }
     EXPECT_LT(watch.longestGapMs, 2000);
     EXPECT_EQ(debug.text(), "");
 }
@@ -385,7 +394,8 @@ TEST_F(LiveCapture, StalledMessagesHoldBackNoOtherQueue) {
     EXPECT_EQ(treeOf(window, 200),
               "00000.001 <-- GateKeeper2Cli_AuthSrvIpAddressReply [fg=#800080]\n"
               "  Trans ID: 7\n"
-              "  Address: \n");
+              "  Address: \n"
+              "  [No request] [fg=#808080]\n");
     client.reset();
     ASSERT_TRUE(processEventsUntil([&] { return shown(window) == 202 && noClientRead(window); }));
     EXPECT_EQ(treeOf(window, 201),

@@ -62,6 +62,10 @@ DisplayedMessages::DisplayedMessages(TrafficModel& model, QObject* parent) : Tra
     connect(&model_, &TrafficSource::messagesAppended, this, &DisplayedMessages::onModelAppended);
     connect(&model_, &TrafficSource::messagesCleared, this, &DisplayedMessages::onModelCleared);
     connect(&model_, &TrafficSource::treeReady, this, &DisplayedMessages::onModelTreeReady);
+    connect(&model_, &TrafficSource::treeChanged, this, [this](uint64_t modelIndex) {
+        const uint64_t shown = firstShownAtOrAfter(modelIndex);
+        if (shown < messageCount() && modelIndexOf(shown) == modelIndex) emit treeChanged(shown);
+    });
 }
 
 DisplayedMessages::~DisplayedMessages() {
@@ -186,7 +190,7 @@ void DisplayedMessages::postBatches() {
                     }
                     bool accepted = false;
                     if (needsTree) {
-                        const std::unique_ptr<DisplayTree> tree = model->decodeAgain(entry);
+                        const std::unique_ptr<DisplayTree> tree = model->decodeAgain(entry, batch.first + i);
                         if (tree->firstTop() != nullptr)
                             accepted = evaluation.filter.accepts(*tree->firstTop(), store.protocolIndex, store.direction);
                     } else {

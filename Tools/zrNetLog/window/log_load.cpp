@@ -40,16 +40,20 @@ LogLoad::LogLoad(std::vector<Input> inputs, Order order, TrafficModel& model, st
     for (auto& file : files_) {
         if (std::fseek(file->file, 0, SEEK_END) == 0) file->fileBytes = std::max(1L, std::ftell(file->file));
         std::rewind(file->file);
+        // The file's two directions are one capture's requests and replies.
+        const auto pairing = std::make_shared<PairingScope>();
+        uint32_t storeIds[2] = {};
         for (int direction = 0; direction < 2; ++direction) {
             auto stream = std::make_unique<Stream>();
             stream->store = file->stores[direction] = std::make_shared<RecordStore>();
             const StoreInfo info{stream->store, file->protocolIndex, direction};
-            stream->storeId = model.addStore(info);
+            stream->storeId = storeIds[direction] = model.addStore(info);
             stream->decoder = std::make_unique<StoreDecoder>(info, stream->storeId,
                                                              StoreDecoder::AfterClear::StopDecoding,
-                                                             model.topLines(), newEntries);
+                                                             model.topLines(), newEntries, pairing);
             streams_.push_back(std::move(stream));
         }
+        model.addPairing(pairing, storeIds[0], storeIds[1]);
     }
     if (order_ == Order::ByTime) merge_.emplace(streams_.size());
 }

@@ -46,9 +46,10 @@ QString MessageExport::errorText() const {
 void MessageExport::postBatch(uint64_t index) {
     const uint64_t first = index * kMessagesPerBatch;
     const uint64_t end = std::min(messages_, first + kMessagesPerBatch);
-    std::vector<MessageEntry> entries;
+    std::vector<std::pair<MessageEntry, uint64_t>> entries;   // with the model's index
     entries.reserve(std::size_t(end - first));
-    for (uint64_t message = first; message < end; ++message) entries.push_back(shown_.entry(message));
+    for (uint64_t message = first; message < end; ++message)
+        entries.emplace_back(shown_.entry(message), shown_.modelIndexOf(message));
     {
         std::lock_guard lock(mutex_);
         ++inFlight_;
@@ -58,9 +59,9 @@ void MessageExport::postBatch(uint64_t index) {
         [this, index, entries = std::move(entries), &model] {
             std::vector<std::unique_ptr<DisplayTree>> trees;
             trees.reserve(entries.size());
-            for (const MessageEntry& entry : entries) {
+            for (const auto& [entry, message] : entries) {
                 if (cancelled_.load()) break;
-                trees.push_back(model.decodeAgain(entry));
+                trees.push_back(model.decodeAgain(entry, message));
             }
             std::lock_guard lock(mutex_);
             decoded_.emplace(index, std::move(trees));

@@ -12,7 +12,13 @@ StoreFeed::StoreFeed(std::shared_ptr<const RecordStore> store, RecordPosition fr
 
 void StoreFeed::attach(ChunkQueue& queue) {
     queue.setChunkSource([this](std::vector<uint8_t>& bytes, uint32_t& timeStamp) {
-        if (!reader_.next(bytes, timeStamp, wait_, stop_)) return false;
+        bool got = reader_.next(bytes, timeStamp, false, stop_);
+        if (!got && wait_) {
+            if (waitingHook_) waitingHook_(true);
+            got = reader_.next(bytes, timeStamp, true, stop_);
+            if (waitingHook_) waitingHook_(false);
+        }
+        if (!got) return false;
         fedBytes_ += bytes.size();
         return true;
     });
@@ -34,13 +40,23 @@ std::unique_ptr<DisplayTree> decodeMessageAgain(const MessageEntry& entry, const
 }
 
 StoreDecoder::StoreDecoder(StoreInfo store, uint32_t storeId, AfterClear afterClear, TopLineTable& table,
-                           std::function<void()> newEntries)
+                           std::function<void()> newEntries, std::shared_ptr<PairingScope> pairing)
     : store_(std::move(store)),
       storeId_(storeId),
       afterClear_(afterClear),
       table_(table),
       newEntries_(std::move(newEntries)),
-      feed_(store_.store, {}, true, &stop_) {}
+      pairing_(std::move(pairing)),
+      feed_(store_.store, {}, true, &stop_) {
+    // A live capture's decoder that waits for the record of its next message
+    // has offered every message there is: the other direction's need not
+    // wait for it. One waiting inside a message may still offer an earlier
+    // one, and a load's decoder waits only for its reading, which goes on.
+    if (pairing_ && afterClear_ == AfterClear::SkipWhatIsQueued)
+        feed_.setWaitingHook([this](bool waiting) {
+            if (betweenMessages_.load()) pairing_->setCaughtUp(store_.direction, waiting);
+        });
+}
 
 StoreDecoder::~StoreDecoder() {
     stop();
@@ -79,14 +95,21 @@ void StoreDecoder::run() {
     ChunkQueue queue;
     feed_.attach(queue);
     DisplayTree message;
-    while (!stop_.load() && queue.hasChunk()) {
+    const auto nextMessageStarts = [&] {
+        betweenMessages_ = true;
+        const bool has = queue.hasChunk();
+        betweenMessages_ = false;
+        return has;
+    };
+    while (!stop_.load() && nextMessageStarts()) {
         const RecordPosition front = feed_.frontRecord();
         const auto readBefore = uint32_t(queue.frontReadPosition());
         {
             std::lock_guard lock(mutex_);
             readPosition_ = front;
         }
-        const QString time = timeText(queue.frontTime());
+        const uint32_t stamp = queue.frontTime();
+        const QString time = timeText(stamp);
         const QueueAfterMessage after = decodeNextMessage(decode, message, store_.direction, queue, time);
         const bool stopping = after == QueueAfterMessage::MustBeCleared && afterClear_ == AfterClear::StopDecoding;
         // What was queued when the message ended is passed over before the
@@ -96,12 +119,17 @@ void StoreDecoder::run() {
             feed_.moveToEnd();
             feed_.attach(queue);
         }
-        if (message.firstTop() != nullptr)
+        if (message.firstTop() != nullptr) {
+            if (pairing_) pairing_->offer(store_.direction, stamp, transIdOf(*message.firstTop()));
             publish(makeMessageEntry(*message.firstTop(), time, front, readBefore, storeId_, table_));
+        }
         message.clear();
         if (stopping) break;
     }
     complete_ = !stop_.load();
+    // A decoder stopped before the end says nothing of what it did not read:
+    // a request it would have answered is not "[No reply]".
+    if (pairing_ && complete_) pairing_->end(store_.direction);
     finished_ = true;
     if (newEntries_) newEntries_();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/transactions.h"
 #include "protocol/chunk_queue.h"
 #include "protocol/display_nodes.h"
 #include "window/message_entry.h"
@@ -22,6 +23,10 @@ public:
     StoreFeed(std::shared_ptr<const RecordStore> store, RecordPosition from, bool wait,
               const std::atomic<bool>* stop = nullptr);
 
+    // Runs when the feed is about to wait for a record that has not been
+    // appended yet (true), and when it has one again (false).
+    void setWaitingHook(std::function<void(bool waiting)> hook) { waitingHook_ = std::move(hook); }
+
     // Makes the feed the queue's chunk source (again, after the queue was cleared).
     void attach(ChunkQueue& queue);
     // Where the record the queue took last starts: the queue's front record
@@ -33,6 +38,7 @@ public:
 
 private:
     RecordStore::Reader reader_;
+    std::function<void(bool waiting)> waitingHook_;
     bool wait_;
     const std::atomic<bool>* stop_;
     std::atomic<uint64_t> fedBytes_{0};
@@ -62,9 +68,12 @@ public:
     enum class AfterClear { StopDecoding, SkipWhatIsQueued };
 
     // newEntries runs on the decoder's thread when entries wait to be taken
-    // and none waited before.
+    // and none waited before. With a pairing scope, every message decoded is
+    // offered to it as the store's direction's next message, and the scope
+    // learns when the decoder waits for records between messages (it has
+    // then decoded everything there is) and when the store has ended.
     StoreDecoder(StoreInfo store, uint32_t storeId, AfterClear afterClear, TopLineTable& table,
-                 std::function<void()> newEntries);
+                 std::function<void()> newEntries, std::shared_ptr<PairingScope> pairing = nullptr);
     // Stops the decoder and waits for its thread.
     ~StoreDecoder();
     StoreDecoder(const StoreDecoder&) = delete;
@@ -101,6 +110,9 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> finished_{false};
     std::atomic<bool> complete_{false};
+    std::shared_ptr<PairingScope> pairing_;
+    // Set while the decoder asks for the record that starts its next message.
+    std::atomic<bool> betweenMessages_{false};
     StoreFeed feed_;
     mutable std::mutex mutex_;
     SegmentedList<MessageEntry> decoded_;

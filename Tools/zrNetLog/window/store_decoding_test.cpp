@@ -223,6 +223,7 @@ TEST_F(LiveDecoding, TwoStalledMessagesHoldBackNoOtherQueue) {
               "  Build ID: 10\n"
               "00000.002 --> Cli2GateKeeper_AuthSrvIpAddressRequest [fg=#800080]\n"
               "  Trans ID: 1\n"
+              "  [No reply] [fg=#808080]\n"
               "00000.001 --> Cli2Game_PropagateBuffer [fg=#ff0000 bold]\n"
               "  Message incomplete: no more data [fg=#ff0000]\n");
 }
@@ -236,7 +237,8 @@ TEST_F(LiveDecoding, AnInvalidMessagePassesOverWhatIsQueuedThenDecodingGoesOn) {
     EXPECT_EQ(shown(),
               "00000.001 --> Invalid Cli2GateKeeper message (77) [fg=#ff0000 bold]\n"
               "00000.002 --> Cli2GateKeeper_AuthSrvIpAddressRequest [fg=#800080]\n"
-              "  Trans ID: 5\n");
+              "  Trans ID: 5\n"
+              "  [No reply] [fg=#808080]\n");
     EXPECT_EQ(debug.text(), "Invalid Cli2GateKeeper message (77)\n");
 }
 
@@ -256,8 +258,10 @@ TEST_F(LiveDecoding, RecordsOfClientsReadAtOnceNeverMix) {
     EXPECT_EQ(shown(),
               "00000.002 --> Cli2GateKeeper_AuthSrvIpAddressRequest [fg=#800080]\n"
               "  Trans ID: 7\n"
+              "  [No reply] [fg=#808080]\n"
               "00000.001 --> Cli2GateKeeper_AuthSrvIpAddressRequest [fg=#800080]\n"
               "  Trans ID: 1\n"
+              "  [No reply] [fg=#808080]\n"
               "00000.003 --> Cli2GateKeeper_AuthSrvIpAddressRequest [fg=#ff0000 bold]\n"
               "  Message incomplete: no more data [fg=#ff0000]\n");
     for (int i = 0; i < 5000 && capture.isDecoding(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -1,7 +1,10 @@
 #include "window/traffic_model.h"
 
+#include "analysis/message_names.h"
+
 #include <QMetaObject>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <stdexcept>
@@ -38,10 +41,139 @@ TopLine TrafficModel::topLineOf(const MessageEntry& entry) const {
     return ::topLineOf(entry, timeStamp, topLines_);
 }
 
-std::unique_ptr<DisplayTree> TrafficModel::decodeAgain(const MessageEntry& entry) const {
+std::unique_ptr<DisplayTree> TrafficModel::decodeAgain(const MessageEntry& entry, std::optional<uint64_t> message) const {
     const StoreInfo info = store(entry.storeId());
     if (!info.store) return std::make_unique<DisplayTree>();
-    return decodeMessageAgain(entry, info);
+    std::unique_ptr<DisplayTree> tree = decodeMessageAgain(entry, info);
+    if (message && tree->firstTop() != nullptr)
+        for (const PairingLine& line : pairingLinesOf(*message, entry, *tree->firstTop()))
+            addGeneratedLine(tree->firstTop(), line.text);
+    return tree;
+}
+
+void TrafficModel::addPairing(std::shared_ptr<PairingScope> scope, uint32_t requestStoreId, uint32_t replyStoreId) {
+    std::lock_guard lock(pairingMutex_);
+    pairings_[requestStoreId] = StorePairing{scope, 0, replyStoreId};
+    pairings_[replyStoreId] = StorePairing{scope, 1, requestStoreId};
+}
+
+std::optional<uint32_t> TrafficModel::ordinalOfLocked(uint32_t storeId, uint64_t message) const {
+    const auto found = runs_.find(storeId);
+    if (found == runs_.end()) return std::nullopt;
+    const std::vector<StoreRun>& runs = found->second;
+    auto run = std::upper_bound(runs.begin(), runs.end(), message,
+                                [](uint64_t index, const StoreRun& r) { return index < r.firstMessage; });
+    if (run == runs.begin()) return std::nullopt;
+    --run;
+    if (message >= run->firstMessage + run->count) return std::nullopt;
+    return run->firstOrdinal + uint32_t(message - run->firstMessage);
+}
+
+std::optional<uint64_t> TrafficModel::messageOfLocked(uint32_t storeId, uint32_t ordinal) const {
+    const auto found = runs_.find(storeId);
+    if (found == runs_.end()) return std::nullopt;
+    const std::vector<StoreRun>& runs = found->second;
+    auto run = std::upper_bound(runs.begin(), runs.end(), ordinal,
+                                [](uint32_t value, const StoreRun& r) { return value < r.firstOrdinal; });
+    if (run == runs.begin()) return std::nullopt;
+    --run;
+    if (ordinal >= run->firstOrdinal + run->count) return std::nullopt;
+    return run->firstMessage + (ordinal - run->firstOrdinal);
+}
+
+// The line of one partner: its time text and name from its entry, the time
+// between the two messages.
+QString TrafficModel::partnerLineLocked(const StorePairing& pairing, uint32_t partnerOrdinal, uint32_t ownStamp,
+                                        std::optional<uint64_t>& partner) const {
+    partner = messageOfLocked(pairing.partnerStore, partnerOrdinal);
+    if (!partner || *partner >= messages_.size()) return QString();
+    const MessageEntry& entry = messages_[*partner];
+    const StoreInfo info = store(pairing.partnerStore);
+    if (!info.store) return QString();
+    const uint32_t stamp = info.store->timeStampAt(entry.front());
+    const QString top = ::topLineOf(entry, stamp, topLines_).text;
+    const QStringView name = messageNameOfTopText(top);
+    return pairing.direction == 0 ? replyLineText(stamp, 1, name, responseMs(ownStamp, stamp))
+                                  : requestLineText(stamp, 0, name, responseMs(stamp, ownStamp));
+}
+
+std::vector<TrafficModel::PairingLine> TrafficModel::pairingLinesOf(uint64_t message, const MessageEntry& entry,
+                                                                   const DisplayNode& top) const {
+    std::vector<PairingLine> lines;
+    if (!transIdOf(top)) return lines;
+    std::lock_guard lock(pairingMutex_);
+    const auto found = pairings_.find(entry.storeId());
+    if (found == pairings_.end()) return lines;
+    const StorePairing& pairing = found->second;
+    const std::optional<uint32_t> ordinal = ordinalOfLocked(entry.storeId(), message);
+    if (!ordinal) return lines;
+    const StoreInfo own = store(entry.storeId());
+    const uint32_t ownStamp = own.store ? own.store->timeStampAt(entry.front()) : 0;
+    std::vector<uint32_t> partners;
+    if (pairing.direction == 0) {
+        const std::optional<std::vector<uint32_t>> replies = pairing.scope->repliesOf(*ordinal);
+        if (!replies) return lines;
+        if (replies->empty()) lines.push_back({noReplyText(), std::nullopt});
+        partners = *replies;
+    } else {
+        const std::optional<std::optional<uint32_t>> request = pairing.scope->requestOf(*ordinal);
+        if (!request) return lines;
+        if (!*request) lines.push_back({noRequestText(), std::nullopt});
+        else partners.push_back(**request);
+    }
+    for (const uint32_t partnerOrdinal : partners) {
+        PairingLine line;
+        line.text = partnerLineLocked(pairing, partnerOrdinal, ownStamp, line.partner);
+        if (!line.text.isEmpty()) lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+bool TrafficModel::pairingIsStale(uint64_t message, const DisplayNode& topNode) const {
+    const DisplayNode* top = &topNode;
+    if (message >= messages_.size() || !transIdOf(*top)) return false;
+    std::vector<QString> held;
+    for (const DisplayNode* line = top->firstChild(); line != nullptr; line = line->nextSibling())
+        if (line->isItalic()) held.push_back(line->text());
+    const std::vector<PairingLine> now = pairingLinesOf(message, messages_[message], *top);
+    if (held.size() != now.size()) return true;
+    for (std::size_t i = 0; i < held.size(); ++i)
+        if (held[i] != now[i].text) return true;
+    return false;
+}
+
+void TrafficModel::dropStalePairingTrees() {
+    std::vector<uint64_t> changed;
+    for (auto kept = keptTrees_.begin(); kept != keptTrees_.end();) {
+        if (kept->second->firstTop() == nullptr || !pairingIsStale(kept->first, *kept->second->firstTop())) {
+            ++kept;
+            continue;
+        }
+        changed.push_back(kept->first);
+        kept = keptTrees_.erase(kept);
+    }
+    for (const uint64_t message : changed) emit treeChanged(message);
+}
+
+std::optional<TrafficModel::RequestOutcome> TrafficModel::requestOutcome(uint64_t message) const {
+    std::lock_guard lock(pairingMutex_);
+    if (message >= messages_.size()) return std::nullopt;
+    const MessageEntry& entry = messages_[message];
+    const auto found = pairings_.find(entry.storeId());
+    if (found == pairings_.end() || found->second.direction != 0) return std::nullopt;
+    const StorePairing& pairing = found->second;
+    const std::optional<uint32_t> ordinal = ordinalOfLocked(entry.storeId(), message);
+    if (!ordinal) return std::nullopt;
+    const std::optional<std::vector<uint32_t>> replies = pairing.scope->repliesOf(*ordinal);
+    if (!replies) return std::nullopt;
+    if (replies->empty()) return RequestOutcome{false, 0};
+    const std::optional<uint64_t> reply = messageOfLocked(pairing.partnerStore, replies->front());
+    if (!reply || *reply >= messages_.size()) return std::nullopt;
+    const StoreInfo own = store(entry.storeId());
+    const StoreInfo other = store(pairing.partnerStore);
+    if (!own.store || !other.store) return std::nullopt;
+    return RequestOutcome{true, responseMs(own.store->timeStampAt(entry.front()),
+                                           other.store->timeStampAt(messages_[*reply].front()))};
 }
 
 std::shared_ptr<const DisplayTree> TrafficModel::tree(uint64_t message, int waitMs) {
@@ -59,7 +191,7 @@ std::shared_ptr<const DisplayTree> TrafficModel::tree(uint64_t message, int wait
         const uint64_t generation = generation_;
         pool_.post(
             [this, job, entry, message, generation] {
-                std::shared_ptr<const DisplayTree> tree = decodeAgain(entry);
+                std::shared_ptr<const DisplayTree> tree = decodeAgain(entry, message);
                 {
                     std::lock_guard lock(job->mutex);
                     job->tree = std::move(tree);
@@ -95,6 +227,14 @@ void TrafficModel::finishJob(uint64_t message, uint64_t generation) {
     }
     remember(message, std::move(tree));
     emit treeReady(message);
+}
+
+void TrafficModel::forgetTree(uint64_t message) {
+    for (auto kept = keptTrees_.begin(); kept != keptTrees_.end(); ++kept) {
+        if (kept->first != message) continue;
+        keptTrees_.erase(kept);
+        return;
+    }
 }
 
 void TrafficModel::keepTree(uint64_t message, std::shared_ptr<const DisplayTree> tree) {
@@ -137,15 +277,27 @@ StoreInfo TrafficModel::store(uint32_t id) const {
 }
 
 void TrafficModel::releaseStores(const std::vector<std::pair<uint32_t, RecordPosition>>& inUse) {
-    std::lock_guard lock(storesMutex_);
-    std::vector<bool> used(stores_.size(), false);
-    for (const auto& [id, position] : inUse) {
-        if (id >= stores_.size() || stores_[id].store == nullptr) continue;
-        used[id] = true;
-        stores_[id].store->releaseBefore(position);
+    std::vector<uint32_t> released;
+    {
+        std::lock_guard lock(storesMutex_);
+        std::vector<bool> used(stores_.size(), false);
+        for (const auto& [id, position] : inUse) {
+            if (id >= stores_.size() || stores_[id].store == nullptr) continue;
+            used[id] = true;
+            stores_[id].store->releaseBefore(position);
+        }
+        for (std::size_t id = 0; id < stores_.size(); ++id) {
+            if (used[id] || stores_[id].store == nullptr) continue;
+            stores_[id].store.reset();
+            released.push_back(uint32_t(id));
+        }
     }
-    for (std::size_t id = 0; id < stores_.size(); ++id)
-        if (!used[id]) stores_[id].store.reset();
+    // An id serves again for a store of its own, which pairs (or not) anew.
+    std::lock_guard lock(pairingMutex_);
+    for (const uint32_t id : released) {
+        pairings_.erase(id);
+        appendedOfStore_.erase(id);
+    }
 }
 
 void TrafficModel::runOnPool(std::function<QString()> work, std::function<void(const QString& made)> done) {
@@ -168,12 +320,32 @@ uint64_t TrafficModel::recordBytes() const {
 
 void TrafficModel::append(const SegmentedList<MessageEntry>& entries) {
     if (entries.empty()) return;
-    for (uint64_t i = 0; i < entries.size(); ++i) messages_.push_back(entries[i]);
+    {
+        std::lock_guard lock(pairingMutex_);
+        for (uint64_t i = 0; i < entries.size(); ++i) {
+            const MessageEntry& entry = entries[i];
+            const uint64_t message = messages_.size();
+            messages_.push_back(entry);
+            // Only stores that pair need to find their messages again.
+            if (pairings_.count(entry.storeId()) == 0) continue;
+            const uint32_t ordinal = appendedOfStore_[entry.storeId()]++;
+            std::vector<StoreRun>& runs = runs_[entry.storeId()];
+            if (!runs.empty() && runs.back().firstMessage + runs.back().count == message &&
+                runs.back().firstOrdinal + runs.back().count == ordinal)
+                ++runs.back().count;
+            else
+                runs.push_back({message, ordinal, 1});
+        }
+    }
     emit messagesAppended();
 }
 
 void TrafficModel::clear() {
-    messages_ = SegmentedList<MessageEntry>();
+    {
+        std::lock_guard lock(pairingMutex_);
+        messages_ = SegmentedList<MessageEntry>();
+        runs_.clear();
+    }
     keptTrees_.clear();
     jobs_.clear();
     ++generation_;

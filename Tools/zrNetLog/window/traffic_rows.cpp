@@ -197,3 +197,10 @@ void TrafficRows::rebuildShown(MessageState& state) {
         }
     }
 }
+
+std::vector<uint64_t> TrafficRows::expandedMessages() const {
+    std::vector<uint64_t> messages;
+    for (const MessageState& state : states_)
+        if (state.expanded) messages.push_back(state.message);
+    return messages;
+}

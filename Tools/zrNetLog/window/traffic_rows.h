@@ -70,6 +70,8 @@ public:
 
     // nullptr for a message without state.
     const MessageState* stateOf(uint64_t message) const;
+    // The messages that are expanded, in order.
+    std::vector<uint64_t> expandedMessages() const;
     // The message's tree while it is expanded with its tree at hand.
     std::shared_ptr<const MessageTree> treeOf(uint64_t message) const;
 

@@ -53,4 +53,7 @@ signals:
     void messagesCleared();
     // A tree asked for by tree() is at hand now.
     void treeReady(uint64_t message);
+    // The message's tree is not what it was (its pairing moved on): what
+    // holds it asks for it again.
+    void treeChanged(uint64_t message);
 };

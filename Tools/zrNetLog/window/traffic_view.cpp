@@ -47,6 +47,7 @@ void TrafficView::setSource(TrafficSource* source) {
         connect(source, &TrafficSource::messagesAppended, this, &TrafficView::onMessagesAppended);
         connect(source, &TrafficSource::messagesCleared, this, &TrafficView::onMessagesCleared);
         connect(source, &TrafficSource::treeReady, this, &TrafficView::onTreeReady);
+        connect(source, &TrafficSource::treeChanged, this, &TrafficView::refreshTree);
         connect(source, &QObject::destroyed, this, &TrafficView::onMessagesCleared);
     }
     rowsChanged();
@@ -97,6 +98,28 @@ void TrafficView::onTreeReady(uint64_t message) {
     rowsChanged();
     if (firstShown && scrollsToRows_ == scrollsBefore)
         if (const std::optional<uint64_t> row = rows_.rowOf(*firstShown)) scrollToFirstRow(*row);
+}
+
+std::vector<std::pair<uint64_t, std::shared_ptr<const MessageTree>>> TrafficView::heldTrees() const {
+    std::vector<std::pair<uint64_t, std::shared_ptr<const MessageTree>>> held;
+    for (const uint64_t message : rows_.expandedMessages())
+        if (auto tree = rows_.treeOf(message)) held.emplace_back(message, std::move(tree));
+    if (current_ && currentTree_ != nullptr && rows_.treeOf(current_->message) == nullptr)
+        held.emplace_back(current_->message, currentTree_);
+    return held;
+}
+
+void TrafficView::refreshTree(uint64_t message) {
+    if (source_ == nullptr || !isMessage(message)) return;
+    const bool expanded = rows_.treeOf(message) != nullptr;
+    const bool current = current_ && current_->message == message && currentTree_ != nullptr;
+    if (!expanded && !current) return;
+    std::shared_ptr<const DisplayTree> tree = source_->tree(message, kTreeWaitMs);
+    if (tree == nullptr) return;
+    const auto fresh = std::make_shared<const MessageTree>(std::move(tree));
+    if (expanded) rows_.expand(message, fresh);
+    if (current) currentTree_ = fresh;
+    rowsChanged();
 }
 
 bool TrafficView::messageHasChildren(uint64_t message) const {

@@ -77,6 +77,15 @@ public:
     // Whether an operation waits for a tree the source is decoding.
     bool isWaitingForTrees() const { return !pending_.empty(); }
 
+    // The messages whose trees the view holds (expanded, or current), with
+    // their trees.
+    std::vector<std::pair<uint64_t, std::shared_ptr<const MessageTree>>> heldTrees() const;
+    // Asks the source for the message's tree again and shows it in place of
+    // the one held, its expanded lines as they were: lines the new tree adds
+    // come at the end of the message (a pairing's generated lines). A tree
+    // not at hand within a short wait is left as it was.
+    void refreshTree(uint64_t message);
+
 signals:
     void currentNodeChanged();
 

@@ -134,7 +134,7 @@ bool TreeSearch::searchUnit(const Unit& unit, std::optional<NodeRef>& found,
         return true;
     }
     if (entry.has(MessageEntry::kHasChildren) && unit.lastNode > 0) {
-        std::shared_ptr<const DisplayTree> decoded = model.decodeAgain(entry);
+        std::shared_ptr<const DisplayTree> decoded = model.decodeAgain(entry, shown_.modelIndexOf(unit.message));
         const DisplayNode* top = decoded->firstTop();
         std::vector<const DisplayNode*> nodes;
         for (const DisplayNode* node = top; node != nullptr; node = nextInPreOrder(node, top)) nodes.push_back(node);

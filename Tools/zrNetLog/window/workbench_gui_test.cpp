@@ -512,8 +512,10 @@ TEST_F(FilterBar, SearchCopyAndExpandWorkWithinIt) {
     applyFilter(window, "s2c");
     window.view()->setCurrentNode(NodeRef{0, 0});
     QLineEdit* search = window.findChildren<QLineEdit*>().first();
-    // Every line that holds "-->" is a client-to-server top line: none shows.
-    search->setText("-->");
+    // Only client-to-server messages (ClientRegisterRequest) hold a Build ID,
+    // and no reply's pairing names one: none shows.
+    ASSERT_FALSE(shownTops(window).empty());
+    search->setText("Build ID");
     window.onSearch();
     ASSERT_TRUE(processEventsUntil([&] { return !window.isSearching(); }));
     EXPECT_EQ(window.view()->currentNode(), (std::optional<NodeRef>(NodeRef{0, 0})));

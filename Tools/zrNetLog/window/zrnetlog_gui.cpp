@@ -360,6 +360,20 @@ void zrNetLogGUI::addNodes() {
     if (closing_) return;
     live_->showDecoded(*model_);
     if (load_ != nullptr) load_->showDecoded(*model_);
+    refreshPairings();
+}
+
+// A reply that arrives, or shows, after its request was opened adds its line
+// there: the trees held whose pairing has moved on are decoded again.
+void zrNetLogGUI::refreshPairings() {
+    model_->dropStalePairingTrees();
+    for (const auto& [shown, tree] : view_->heldTrees()) {
+        if (tree->top() == nullptr) continue;
+        const uint64_t message = displayed_->modelIndexOf(shown);
+        if (!model_->pairingIsStale(message, *tree->top())) continue;
+        model_->forgetTree(message);
+        view_->refreshTree(shown);
+    }
 }
 
 void zrNetLogGUI::onShownMessagesAppended() {

@@ -136,6 +136,7 @@ private:
     void writeSettings();
 
     void noteNewEntries();
+    void refreshPairings();
     void onShownMessagesAppended();
     void updateMessageCount();
 

@@ -451,7 +451,8 @@ TEST_F(Window, ClearEmptiesTheTreeGivesTheMemoryBackAndQueuedMessagesStillCome) 
     window.captureSink().captureEnded(client);
     EXPECT_EQ(messageTree(window, 0),
               "00000.000 --> Cli2GateKeeper_AuthSrvIpAddressRequest [fg=#800080]\n"
-              "  Trans ID: 2\n");
+              "  Trans ID: 2\n"
+              "  [No reply] [fg=#808080]\n");
 }
 
 TEST_F(Window, AutoscrollFollowsNewMessagesOnlyWhenOn) {
@@ -711,7 +712,8 @@ TEST_F(TreeActions, CtrlCCopiesTheCurrentNodeWithItsSubtreeAsIndentedText) {
     EXPECT_EQ(QApplication::clipboard()->text(),
               "00000.002 <-- GateKeeper2Cli_AuthSrvIpAddressReply\n"
               "  Trans ID: 8\n"
-              "  Address: x\\\\y\n");
+              "  Address: x\\\\y\n"
+              "  [No request]\n");
     window.view()->setCurrentNode(NodeRef{1, 2});
     action("&Copy")->trigger();
     EXPECT_TRUE(processEventsUntil([] { return QApplication::clipboard()->text().startsWith("Address"); }));
@@ -728,8 +730,9 @@ TEST_F(TreeActions, ContextMenuOffersCopyExpandAllBelowAndCollapseAll) {
     action("&Expand all below")->trigger();
     EXPECT_TRUE(window.view()->isExpanded(NodeRef{0, 0}));
     EXPECT_FALSE(window.view()->isExpanded(NodeRef{1, 0}));
-    EXPECT_EQ(window.view()->rowCount(), 3u);
+    EXPECT_EQ(window.view()->rowCount(), 4u);
     EXPECT_EQ(window.view()->rowText(1), "Trans ID: 7");
+    EXPECT_EQ(window.view()->rowText(2), "[No reply]");
     action("C&ollapse all")->trigger();
     EXPECT_FALSE(window.view()->isExpanded(NodeRef{0, 0}));
     EXPECT_EQ(window.view()->rowCount(), 2u);
