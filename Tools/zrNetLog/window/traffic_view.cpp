@@ -429,6 +429,10 @@ void TrafficView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Asterisk:
         if (look.node) expandAllBelow(*look.node);
         break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (look.node) emit nodeActivated(*look.node);
+        break;
     default:
         QAbstractScrollArea::keyPressEvent(event);
         return;
@@ -469,7 +473,9 @@ void TrafficView::mouseDoubleClickEvent(QMouseEvent* event) {
         return;
     }
     // On the branch indicator, the second click toggles again, as a press does.
-    toggleExpanded(lookOf(*row));
+    const RowLook look = lookOf(*row);
+    toggleExpanded(look);
+    if (look.node) emit nodeActivated(*look.node);
     event->accept();
 }
 
@@ -537,6 +543,7 @@ TrafficView::RowLook TrafficView::lookOf(uint64_t row) const {
     if (node.hasForeground()) look.foreground = node.foreground();
     look.bold = node.isBold();
     look.fixedPitch = node.isFixedPitch();
+    look.italic = node.isItalic();
     look.depth = shown.depth;
     look.hasChildren = node.firstChild() != nullptr;
     look.expanded = look.hasChildren && rows_.isExpanded(*look.node);
@@ -549,7 +556,8 @@ TrafficView::RowLook TrafficView::lookOf(uint64_t row) const {
 }
 
 QFont TrafficView::fontOf(const RowLook& look) const {
-    if (!look.node) return placeholderFont_;
+    // Lines the viewer computed are italic, as the placeholder is.
+    if (!look.node || look.italic) return placeholderFont_;
     if (look.fixedPitch) return look.bold ? fixedBoldFont_ : fixedFont_;
     return look.bold ? boldFont_ : font();
 }

@@ -88,6 +88,8 @@ public:
 
 signals:
     void currentNodeChanged();
+    // Return or Enter on the line, or a double click on it.
+    void nodeActivated(NodeRef node);
 
 protected:
     // QWidget:
@@ -120,6 +122,7 @@ private:
         std::optional<uint32_t> foreground;
         bool bold = false;
         bool fixedPitch = false;
+        bool italic = false;
         uint32_t depth = 0;
         bool hasChildren = false;
         bool expanded = false;

@@ -256,6 +256,7 @@ void zrNetLogGUI::createConnections() {
     connect(copyAction_, &QAction::triggered, this, &zrNetLogGUI::copySelection);
     connect(expandAllBelowAction_, &QAction::triggered, this, &zrNetLogGUI::expandAllBelow);
     connect(collapseAllAction_, &QAction::triggered, view_, &TrafficView::collapseAll);
+    connect(view_, &TrafficView::nodeActivated, this, &zrNetLogGUI::followPairing);
     connect(collectTimer_, &QTimer::timeout, this, &zrNetLogGUI::addNodes);
     connect(loadTimer_, &QTimer::timeout, this, [this] {
         addNodes();
@@ -483,6 +484,32 @@ void zrNetLogGUI::copySelection() {
                 QGuiApplication::clipboard()->setText(text);
             });
     });
+}
+
+// A generated line "[Reply: ...]" or "[Request: ...]" leads to that message:
+// it becomes current, in the middle of the view.
+void zrNetLogGUI::followPairing(NodeRef node) {
+    if (node.node == 0) return;
+    const std::shared_ptr<const DisplayTree> tree = displayed_->tree(node.message, kTreeWaitMs);
+    if (tree == nullptr || tree->firstTop() == nullptr) return;
+    const DisplayNode* top = tree->firstTop();
+    const DisplayNode* line = nodeAtPreOrder(top, node.node);
+    if (line == nullptr || !line->isItalic() || line->parent() != top) return;
+    std::size_t place = 0;
+    for (const DisplayNode* child = top->firstChild(); child != line; child = child->nextSibling())
+        if (child->isItalic()) ++place;
+    const uint64_t message = displayed_->modelIndexOf(node.message);
+    const std::vector<TrafficModel::PairingLine> lines =
+        model_->pairingLinesOf(message, model_->entry(message), *top);
+    if (place >= lines.size() || !lines[place].partner) return;
+    const uint64_t partner = *lines[place].partner;
+    const uint64_t shown = displayed_->firstShownAtOrAfter(partner);
+    if (shown >= displayed_->messageCount() || displayed_->modelIndexOf(shown) != partner) {
+        statusBar()->showMessage(tr("That message is not shown: the display filter hides it."), 5000);
+        return;
+    }
+    view_->setCurrentNode(NodeRef{shown, 0});
+    view_->scrollToNode(NodeRef{shown, 0}, TrafficView::Placement::Centre);
 }
 
 void zrNetLogGUI::expandAllBelow() {

@@ -153,6 +153,7 @@ private:
     void withCurrentTree(TreeAction action);
     void copySelection();
     void expandAllBelow();
+    void followPairing(NodeRef node);
 
     void loadLog(const QString& title, int protocolIndex);
     void startOpen(OpenRequest request);
