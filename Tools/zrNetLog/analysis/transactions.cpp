@@ -97,7 +97,6 @@ void PairingScope::offer(int direction, uint32_t timeStamp, std::optional<uint32
     const uint32_t ordinal = offered_[direction]++;
     const uint64_t stamp = clocks_[direction].unwrap(timeStamp);
     frontier_[direction] = stamp;
-    caughtUp_[direction] = false;
     if (transId)
         pending_[direction].push_back({ordinal, *transId, stamp});
     else if (pending_[direction].empty())
@@ -105,10 +104,14 @@ void PairingScope::offer(int direction, uint32_t timeStamp, std::optional<uint32
     process();
 }
 
-void PairingScope::setCaughtUp(int direction, bool caughtUp) {
+void PairingScope::setCaughtUpCheck(int direction, std::function<bool()> caughtUp) {
     std::lock_guard lock(mutex_);
-    caughtUp_[direction] = caughtUp;
-    if (caughtUp) process();
+    caughtUp_[direction] = std::move(caughtUp);
+}
+
+void PairingScope::recheck() {
+    std::lock_guard lock(mutex_);
+    process();
 }
 
 void PairingScope::end(int direction) {
@@ -122,7 +125,7 @@ void PairingScope::end(int direction) {
 // message later than this one (client to server first at equal stamps).
 bool PairingScope::mayTake(int direction, uint64_t stamp) const {
     const int other = 1 - direction;
-    if (ended_[other] || caughtUp_[other]) return true;
+    if (ended_[other] || (caughtUp_[other] && caughtUp_[other]())) return true;
     return direction == 0 ? frontier_[other] >= stamp : frontier_[other] > stamp;
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -101,10 +102,13 @@ public:
 
     // Every message of a direction, in order. The first is ordinal 0.
     void offer(int direction, uint32_t timeStamp, std::optional<uint32_t> transId);
-    // Whether the direction has offered every message there is for now (a
-    // live capture's queue waits for records): its next message, if any,
-    // comes after everything offered so far in either direction.
-    void setCaughtUp(int direction, bool caughtUp);
+    // How to tell, at any moment, whether the direction has offered every
+    // message there is for now (a live capture's decoder waits for records
+    // that have not come): its next message, if any, comes after everything
+    // offered so far in either direction. Called with the scope's lock held,
+    // from any thread. recheck() when it may have come true.
+    void setCaughtUpCheck(int direction, std::function<bool()> caughtUp);
+    void recheck();
     // The direction offers no more messages.
     void end(int direction);
 
@@ -155,7 +159,7 @@ private:
     std::array<UnwrappedClock, 2> clocks_{};
     std::array<uint32_t, 2> offered_{};          // ordinals offered so far
     std::array<uint64_t, 2> frontier_{};         // unwrapped stamp of the last message offered
-    std::array<bool, 2> caughtUp_{};
+    std::array<std::function<bool()>, 2> caughtUp_;
     std::array<bool, 2> ended_{};
     std::array<std::deque<Pending>, 2> pending_;
     std::array<uint32_t, 2> settledBefore_{};    // ordinals below are settled

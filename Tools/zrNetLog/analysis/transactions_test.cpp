@@ -213,19 +213,24 @@ TEST(PairingScope, EveryOrderOfOfferingGivesTheTimelinesPairs) {
 // for it; a reply that comes later updates its request.
 TEST(PairingScope, ACaughtUpDirectionHoldsNothingBackAndALaterReplyUpdatesItsRequest) {
     PairingScope scope(true);
+    bool caughtUp[2] = {false, false};
+    scope.setCaughtUpCheck(0, [&] { return caughtUp[0]; });
+    scope.setCaughtUpCheck(1, [&] { return caughtUp[1]; });
     scope.offer(0, 100, 7u);
     EXPECT_EQ(scope.repliesOf(0), std::nullopt);   // a reply at stamp 100 could still come first... after it
-    scope.setCaughtUp(1, true);
+    caughtUp[1] = true;
+    scope.recheck();
     // Known as a request now, but its reply may still come: no "[No reply]".
     EXPECT_EQ(scope.repliesOf(0), std::nullopt);
     EXPECT_EQ(scope.takeChanged(), (std::vector<std::pair<int, uint32_t>>{{0, 0}}));
-    scope.setCaughtUp(0, true);
+    caughtUp[0] = true;
     scope.offer(1, 150, 7u);
     EXPECT_EQ(scope.requestOf(0), std::optional<std::optional<uint32_t>>(0u));
     EXPECT_EQ(scope.repliesOf(0), (std::optional<std::vector<uint32_t>>(std::vector<uint32_t>{0})));
     EXPECT_EQ(scope.takeChanged(), (std::vector<std::pair<int, uint32_t>>{{1, 0}, {0, 0}}));
     // A reply behind a direction that has not caught up waits for it.
-    scope.offer(0, 200, kNoId);   // the client's queue is busy again
+    caughtUp[0] = caughtUp[1] = false;   // both queues busy again
+    scope.offer(0, 200, kNoId);
     scope.offer(1, 300, 9u);
     EXPECT_EQ(scope.requestOf(1), std::nullopt);
     scope.offer(0, 250, 9u);

@@ -1,7 +1,7 @@
 // zrNetLogDump's pairing of requests and replies (--transactions), its
 // response-time statistics, and the filters on the pairing, on the real program.
 #include "capture/log_file.h"
-#include "testing/payload_builder.h"
+#include "testing/pairing_fixture.h"
 #include "testing/sample_traffic.h"
 
 #include <QDir>
@@ -31,39 +31,9 @@ std::string runDump(const QStringList& arguments) {
     return process.readAllStandardOutput().replace("\r\n", "\n").toStdString();
 }
 
-std::vector<uint8_t> gateKeeperPing(uint32_t pingTime, uint32_t transId) {
-    return PayloadBuilder().u16(0).u32(pingTime).u32(transId).u32(0);
-}
-std::vector<uint8_t> fileRequest(uint32_t transId) { return PayloadBuilder().u16(1).u32(transId).u8(0); }
-std::vector<uint8_t> authServerRequest(uint32_t transId) { return PayloadBuilder().u16(2).u32(transId); }
-std::vector<uint8_t> addressReply(uint16_t id, uint32_t transId, const char* address) {
-    return PayloadBuilder().u16(id).u32(transId).netString(address);
-}
-std::vector<uint8_t> authPing(uint32_t transId) { return PayloadBuilder().u16(0).u32(5).u32(transId).u32(0); }
-
 class DumpTransactions : public ::testing::Test {
 protected:
-    using Entry = std::tuple<int, uint32_t, std::vector<uint8_t>>;
-    void writeLog(const QString& name, const std::vector<Entry>& entries) {
-        std::FILE* file = std::fopen(QFile::encodeName(dir.filePath(name)).constData(), "wb");
-        for (const auto& [direction, stamp, payload] : entries) writeLogEntry(file, direction, stamp, payload);
-        std::fclose(file);
-    }
-    // A reply before any request, a request answered twice, a Trans ID
-    // reused, a request never answered; an Auth log using the same IDs in
-    // between, which pairs apart.
-    void writeFixture() {
-        writeLog("GateKeeper.log", {{0, 10000, gateKeeperPing(1, 7)},
-                                    {1, 20000, addressReply(2, 9, "a")},
-                                    {0, 30000, authServerRequest(5)},
-                                    {1, 50000, gateKeeperPing(1, 7)},
-                                    {1, 80000, addressReply(2, 5, "b")},
-                                    {1, 120000, addressReply(2, 5, "c")},
-                                    {0, 150000, fileRequest(5)},
-                                    {1, 200000, addressReply(1, 5, "d")},
-                                    {0, 300000, gateKeeperPing(2, 8)}});
-        writeLog("Auth.log", {{0, 100000, authPing(5)}, {1, 110000, authPing(5)}});
-    }
+    void writeFixture() { writePairingCapture(dir.path()); }
     QTemporaryDir dir;
 };
 
@@ -152,7 +122,7 @@ TEST_F(DumpTransactions, ResponseTimeStatisticsAreWhatTheTransactionsSay) {
         std::FILE* file = std::fopen(QFile::encodeName(dir.filePath(names[protocolIndex])).constData(), "wb");
         writeSampleLog(file, protocolIndex, 200000, 11 + protocolIndex);
         // A request without a reply, after them all.
-        if (protocolIndex == 0) writeLogEntry(file, 0, 0x7fffffff, gateKeeperPing(3, 424242));
+        if (protocolIndex == 0) writeLogEntry(file, 0, 0x7fffffff, gateKeeperPingPayload(3, 424242));
         std::fclose(file);
     }
     std::map<std::string, std::vector<int64_t>> answered;

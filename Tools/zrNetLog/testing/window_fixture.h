@@ -28,11 +28,33 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <future>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace window_testing {
+
+// Holds every thread of a decode pool until released: on a machine with many
+// processors a long search, filter or export would otherwise end before its
+// progress dialog shows. Released, the work waiting behind it goes on.
+class PoolHold {
+public:
+    explicit PoolHold(DecodePool& pool) : released_(release_.get_future().share()) {
+        for (int thread = 0; thread < pool.threadCount(); ++thread)
+            pool.post([released = released_] { released.wait(); }, DecodePool::Priority::Now);
+    }
+    ~PoolHold() { release(); }
+    void release() {
+        if (!done_) release_.set_value();
+        done_ = true;
+    }
+
+private:
+    std::promise<void> release_;
+    std::shared_future<void> released_;
+    bool done_ = false;
+};
 
 using Entries = std::vector<std::pair<int, std::vector<uint8_t>>>;
 

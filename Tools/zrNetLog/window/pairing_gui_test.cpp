@@ -4,7 +4,7 @@
 // comes after its request was opened.
 #include "window/zrnetlog_gui.h"
 
-#include "testing/payload_builder.h"
+#include "testing/pairing_fixture.h"
 #include "testing/window_fixture.h"
 #include "testing/window_helpers.h"
 
@@ -21,15 +21,6 @@ namespace {
 
 using namespace window_testing;
 
-std::vector<uint8_t> gateKeeperPing(uint32_t pingTime, uint32_t transId) {
-    return PayloadBuilder().u16(0).u32(pingTime).u32(transId).u32(0);
-}
-std::vector<uint8_t> authServerRequest(uint32_t transId) { return PayloadBuilder().u16(2).u32(transId); }
-std::vector<uint8_t> addressReply(uint16_t id, uint32_t transId, const char* address) {
-    return PayloadBuilder().u16(id).u32(transId).netString(address);
-}
-std::vector<uint8_t> authPing(uint32_t transId) { return PayloadBuilder().u16(0).u32(5).u32(transId).u32(0); }
-
 void pressKey(QWidget* widget, Qt::Key key) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &press);
@@ -37,28 +28,8 @@ void pressKey(QWidget* widget, Qt::Key key) {
 
 class Pairing : public Window {
 protected:
-    using Entry = std::tuple<int, uint32_t, std::vector<uint8_t>>;
-    QString writeStamped(const QString& name, const std::vector<Entry>& entries) {
-        QDir().mkpath(QFileInfo(workDir.filePath(name)).absolutePath());
-        std::FILE* file = std::fopen(QFile::encodeName(workDir.filePath(name)).constData(), "wb");
-        for (const auto& [direction, stamp, payload] : entries) writeLogEntry(file, direction, stamp, payload);
-        std::fclose(file);
-        return workDir.filePath(name);
-    }
-    // A reply before any request, a request answered twice, a Trans ID
-    // reused, a request never answered; an Auth log with the same IDs that
-    // pairs apart (as zrNetLogDump's test of --transactions has it).
     QString writeCaptureFolder() {
-        writeStamped("capture/GateKeeper.log", {{0, 10000, gateKeeperPing(1, 7)},
-                                                {1, 20000, addressReply(2, 9, "a")},
-                                                {0, 30000, authServerRequest(5)},
-                                                {1, 50000, gateKeeperPing(1, 7)},
-                                                {1, 80000, addressReply(2, 5, "b")},
-                                                {1, 120000, addressReply(2, 5, "c")},
-                                                {0, 150000, PayloadBuilder().u16(1).u32(5).u8(0)},
-                                                {1, 200000, addressReply(1, 5, "d")},
-                                                {0, 300000, gateKeeperPing(2, 8)}});
-        writeStamped("capture/Auth.log", {{0, 100000, authPing(5)}, {1, 110000, authPing(5)}});
+        writePairingCapture(workDir.filePath("capture"));
         return workDir.filePath("capture");
     }
     static void waitForLoads(zrNetLogGUI& window) {
@@ -187,8 +158,8 @@ TEST_F(Pairing, AReplyThatArrivesLaterUpdatesItsOpenRequest) {
     zrNetLogGUI window;
     window.show();
     CaptureSink::Capture* client = window.captureSink().captureStarted();
-    client->push(LogRecord{kAuth, 0, 1230000, authPing(41)});
-    client->push(LogRecord{kAuth, 0, 1240000, authPing(42)});
+    client->push(LogRecord{kAuth, 0, 1230000, authPingPayload(41)});
+    client->push(LogRecord{kAuth, 0, 1240000, authPingPayload(42)});
     ASSERT_TRUE(processEventsUntil([&] { return window.model()->messageCount() == 2; }));
     TrafficView& view = *window.view();
     view.setExpanded(NodeRef{0, 0}, true);
@@ -196,7 +167,7 @@ TEST_F(Pairing, AReplyThatArrivesLaterUpdatesItsOpenRequest) {
     ASSERT_TRUE(processEventsUntil([&] { return !view.isWaitingForTrees(); }));
     EXPECT_EQ(view.rowCount(), 6u);   // two tops, two fields each, no pairing yet
     EXPECT_FALSE(rowWith(window, "[No reply]").has_value());
-    client->push(LogRecord{kAuth, 1, 1290000, authPing(41)});
+    client->push(LogRecord{kAuth, 1, 1290000, authPingPayload(41)});
     const QString line = "[Reply: 00000.129 <-- Auth2Cli_PingReply, 6 ms]";
     ASSERT_TRUE(processEventsUntil([&] { return rowWith(window, line).has_value(); }));
     EXPECT_EQ(*rowWith(window, line), 3u);   // below the first request's fields

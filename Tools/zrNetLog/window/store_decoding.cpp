@@ -8,20 +8,29 @@
 
 StoreFeed::StoreFeed(std::shared_ptr<const RecordStore> store, RecordPosition from, bool wait,
                      const std::atomic<bool>* stop)
-    : reader_(std::move(store), from), wait_(wait), stop_(stop) {}
+    : store_(store), reader_(std::move(store), from), wait_(wait), stop_(stop) {}
 
 void StoreFeed::attach(ChunkQueue& queue) {
     queue.setChunkSource([this](std::vector<uint8_t>& bytes, uint32_t& timeStamp) {
+        // Counted before looking: a reading that finds nothing has read every
+        // record counted, whatever is appended meanwhile.
+        const uint64_t appended = store_->recordCount();
         bool got = reader_.next(bytes, timeStamp, false, stop_);
         if (!got && wait_) {
-            if (waitingHook_) waitingHook_(true);
+            waitingAfter_ = appended + 1;
+            if (waitingHook_) waitingHook_();
             got = reader_.next(bytes, timeStamp, true, stop_);
-            if (waitingHook_) waitingHook_(false);
+            waitingAfter_ = 0;
         }
         if (!got) return false;
         fedBytes_ += bytes.size();
         return true;
     });
+}
+
+bool StoreFeed::hasReadAll() const {
+    const uint64_t waitingAfter = waitingAfter_.load();
+    return waitingAfter != 0 && store_->recordCount() + 1 == waitingAfter;
 }
 
 std::unique_ptr<DisplayTree> decodeMessageAgain(const MessageEntry& entry, const StoreInfo& store) {
@@ -52,15 +61,19 @@ StoreDecoder::StoreDecoder(StoreInfo store, uint32_t storeId, AfterClear afterCl
     // has offered every message there is: the other direction's need not
     // wait for it. One waiting inside a message may still offer an earlier
     // one, and a load's decoder waits only for its reading, which goes on.
-    if (pairing_ && afterClear_ == AfterClear::SkipWhatIsQueued)
-        feed_.setWaitingHook([this](bool waiting) {
-            if (betweenMessages_.load()) pairing_->setCaughtUp(store_.direction, waiting);
+    if (pairing_ && afterClear_ == AfterClear::SkipWhatIsQueued) {
+        pairing_->setCaughtUpCheck(store_.direction, [this] { return betweenMessages_.load() && feed_.hasReadAll(); });
+        feed_.setWaitingHook([this] {
+            if (betweenMessages_.load()) pairing_->recheck();
         });
+    }
 }
 
 StoreDecoder::~StoreDecoder() {
     stop();
     if (thread_.joinable()) thread_.join();
+    // The scope outlives the decoder in the model, which asks it of its pairs.
+    if (pairing_) pairing_->setCaughtUpCheck(store_.direction, nullptr);
 }
 
 void StoreDecoder::start() { thread_ = std::thread([this] { run(); }); }

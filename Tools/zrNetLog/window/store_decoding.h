@@ -24,8 +24,11 @@ public:
               const std::atomic<bool>* stop = nullptr);
 
     // Runs when the feed is about to wait for a record that has not been
-    // appended yet (true), and when it has one again (false).
-    void setWaitingHook(std::function<void(bool waiting)> hook) { waitingHook_ = std::move(hook); }
+    // appended yet.
+    void setWaitingHook(std::function<void()> hook) { waitingHook_ = std::move(hook); }
+    // Whether the feed waits for a record and none has been appended since it
+    // read the last: it has read all there is. Any thread.
+    bool hasReadAll() const;
 
     // Makes the feed the queue's chunk source (again, after the queue was cleared).
     void attach(ChunkQueue& queue);
@@ -37,8 +40,11 @@ public:
     void moveToEnd() { reader_.moveToEnd(); }
 
 private:
+    std::shared_ptr<const RecordStore> store_;
     RecordStore::Reader reader_;
-    std::function<void(bool waiting)> waitingHook_;
+    std::function<void()> waitingHook_;
+    // While waiting: the store's records then, plus one; 0 while not waiting.
+    std::atomic<uint64_t> waitingAfter_{0};
     bool wait_;
     const std::atomic<bool>* stop_;
     std::atomic<uint64_t> fedBytes_{0};

@@ -52,6 +52,23 @@ protected:
         return found;
     }
 
+    // Every search from each start for each text, both ways, finds what the walk finds.
+    template <typename Starts, typename Texts>
+    void expectWhatTheWalkFinds(const PreOrderWalk& walk, const Starts& starts, const Texts& texts) {
+        for (const NodeRef& start : starts) {
+            for (const QString& text : texts) {
+                for (const bool backwards : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << "start " << start.message << "/" << start.node << " text '"
+                                                    << text.toStdString() << "'" << (backwards ? " backwards" : ""));
+                    const std::optional<NodeRef> expected = walk.next(text, start, backwards);
+                    const std::optional<NodeRef> found = search(text, start, backwards);
+                    ASSERT_EQ(found.has_value(), expected.has_value());
+                    if (found) EXPECT_EQ(*found, *expected);
+                }
+            }
+        }
+    }
+
     TrafficModel model;
     DisplayedMessages shown{model};
 };
@@ -63,18 +80,7 @@ TEST_F(SearchOver, FindsWhatAWalkInPreOrderFinds) {
     const NodeRef starts[] = {{0, 0}, {last / 2, 0}, {last / 2, 1}, {last / 3, 2}, {last, 0}, {0, 1}};
     const QString texts[] = {"", "trans id", "PINGREQUEST", "<--", "00000.", "Build ID: 1",
                              "no node says this", "Game2Cli", "Cli2Auth_AcctLoginRequest"};
-    for (const NodeRef& start : starts) {
-        for (const QString& text : texts) {
-            for (const bool backwards : {false, true}) {
-                SCOPED_TRACE(testing::Message() << "start " << start.message << "/" << start.node << " text '"
-                                                << text.toStdString() << "'" << (backwards ? " backwards" : ""));
-                const std::optional<NodeRef> expected = walk.next(text, start, backwards);
-                const std::optional<NodeRef> found = search(text, start, backwards);
-                ASSERT_EQ(found.has_value(), expected.has_value());
-                if (found) EXPECT_EQ(*found, *expected);
-            }
-        }
-    }
+    expectWhatTheWalkFinds(walk, starts, texts);
 }
 
 // Behind a display filter the search goes over the messages shown only, and
@@ -88,18 +94,9 @@ TEST_F(SearchOver, FindsWithinTheMessagesAFilterKeeps) {
     ASSERT_LT(shown.messageCount(), model.messageCount());
     const PreOrderWalk walk(shown);
     const uint64_t last = shown.messageCount() - 1;
-    for (const NodeRef& start : {NodeRef{0, 0}, NodeRef{last / 2, 1}, NodeRef{last, 0}}) {
-        for (const QString& text : {QString("trans id"), QString("-->"), QString("Reply"), QString("")}) {
-            for (const bool backwards : {false, true}) {
-                SCOPED_TRACE(testing::Message() << "start " << start.message << "/" << start.node << " text '"
-                                                << text.toStdString() << "'" << (backwards ? " backwards" : ""));
-                const std::optional<NodeRef> expected = walk.next(text, start, backwards);
-                const std::optional<NodeRef> found = search(text, start, backwards);
-                ASSERT_EQ(found.has_value(), expected.has_value());
-                if (found) EXPECT_EQ(*found, *expected);
-            }
-        }
-    }
+    const NodeRef starts[] = {{0, 0}, {last / 2, 1}, {last, 0}};
+    const QString texts[] = {"trans id", "-->", "Reply", ""};
+    expectWhatTheWalkFinds(walk, starts, texts);
 }
 
 TEST_F(SearchOver, ACancelledSearchSaysNothing) {

@@ -5,6 +5,7 @@
 
 #include "analysis/log_inputs.h"
 #include "testing/filter_cases.h"
+#include "testing/pairing_fixture.h"
 #include "testing/payload_builder.h"
 #include "testing/window_fixture.h"
 #include "testing/window_helpers.h"
@@ -36,18 +37,10 @@ namespace {
 
 using namespace window_testing;
 
-// One entry of a log written by hand: its direction, stamp and payload.
-struct StampedEntry {
-    int direction;
-    uint32_t stamp;
-    std::vector<uint8_t> payload;
-};
-
 std::vector<uint8_t> gateKeeperRequest(uint32_t transId) { return PayloadBuilder().u16(2).u32(transId); }
 std::vector<uint8_t> gateKeeperReply(uint32_t transId) {
     return PayloadBuilder().u16(2).u32(transId).netString("10.1.2.3");
 }
-std::vector<uint8_t> authPing(uint32_t transId) { return PayloadBuilder().u16(0).u32(5).u32(transId).u32(0); }
 
 QLineEdit* filterField(zrNetLogGUI& window) { return window.findChild<QLineEdit*>("filterText"); }
 QLabel* filterStatus(zrNetLogGUI& window) { return window.findChild<QLabel*>("filterStatus"); }
@@ -74,12 +67,8 @@ std::vector<QString> shownTops(zrNetLogGUI& window) {
 class Workbench : public Window {
 protected:
     QString writeStamped(const QString& name, const std::vector<StampedEntry>& entries) {
-        const QString path = workDir.filePath(name);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
-        for (const StampedEntry& entry : entries) writeLogEntry(file, entry.direction, entry.stamp, entry.payload);
-        std::fclose(file);
-        return path;
+        writeStampedLog(workDir.filePath(name), entries);
+        return workDir.filePath(name);
     }
     // A capture folder of sample traffic of every protocol.
     QString writeCaptureFolder(const QString& name, uint64_t bytesPerLog) {
@@ -195,8 +184,8 @@ TEST_F(Timeline, EqualAndWrappedStampsComeInTheDumpsOrder) {
                                       {0, 4294960000u, gateKeeperRequest(2)},
                                       {0, 50000, gateKeeperRequest(3)},
                                       {1, 200000, gateKeeperReply(3)}});
-    writeStamped("t/Auth.log", {{1, 10000, authPing(7)}, {0, 10000, authPing(7)},
-                                {0, 3000000000u, authPing(8)}, {1, 70000, authPing(8)}});
+    writeStamped("t/Auth.log", {{1, 10000, authPingPayload(7)}, {0, 10000, authPingPayload(7)},
+                                {0, 3000000000u, authPingPayload(8)}, {1, 70000, authPingPayload(8)}});
     zrNetLogGUI window;
     window.openPaths({workDir.filePath("t")});
     waitForLoads(window);
@@ -474,12 +463,7 @@ TEST_F(FilterBar, ALongFilterShowsProgressAndCanBeCancelled) {
     window.setProgressDelay(0);
     for (const bool byEscape : {true, false}) {
         SCOPED_TRACE(byEscape ? "Escape" : "Cancel");
-        // The pool held until the dialog shows, as for a long search.
-        std::promise<void> release;
-        const std::shared_future<void> released = release.get_future().share();
-        DecodePool& pool = window.model()->pool();
-        for (int thread = 0; thread < pool.threadCount(); ++thread)
-            pool.post([released] { released.wait(); }, DecodePool::Priority::Now);
+        PoolHold hold(window.model()->pool());
         filterField(window)->setText("text contains \"Harbor of nobody\"");
         window.onApplyFilter();
         ASSERT_TRUE(window.isFiltering());
@@ -487,7 +471,7 @@ TEST_F(FilterBar, ALongFilterShowsProgressAndCanBeCancelled) {
             auto* dialog = window.findChild<QProgressDialog*>();
             return dialog != nullptr && dialog->isVisible();
         }));
-        release.set_value();
+        hold.release();
         if (byEscape) {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QCoreApplication::sendEvent(filterField(window), &press);
@@ -589,11 +573,7 @@ TEST_F(Export, ACancelledOrFailedExportKeepsWhatWasThere) {
         ASSERT_TRUE(before.open(QIODevice::WriteOnly));
         before.write("what was there\n");
     }
-    std::promise<void> release;
-    const std::shared_future<void> released = release.get_future().share();
-    DecodePool& pool = window.model()->pool();
-    for (int thread = 0; thread < pool.threadCount(); ++thread)
-        pool.post([released] { released.wait(); }, DecodePool::Priority::Now);
+    PoolHold hold(window.model()->pool());
     window.setExportChooser([&](QWidget*, const QString&, bool& json) {
         json = false;
         return path;
@@ -604,7 +584,7 @@ TEST_F(Export, ACancelledOrFailedExportKeepsWhatWasThere) {
         auto* dialog = window.findChild<QProgressDialog*>();
         return dialog != nullptr && dialog->isVisible();
     }));
-    release.set_value();
+    hold.release();
     window.findChild<QProgressDialog*>()->findChild<QPushButton*>()->click();
     EXPECT_FALSE(window.isExporting());
     QFile after(path);

@@ -748,14 +748,8 @@ TEST_F(Window, ALongSearchShowsProgressAndCanBeCancelled) {
     window.setProgressDelay(0);
     for (const bool byEscape : {true, false}) {
         SCOPED_TRACE(byEscape ? "Escape" : "Cancel");
-        // Every thread of the pool held until the dialog shows: on a machine with
-        // many processors the search would otherwise end before it does. The
-        // search is ended at once after the release, long before it could end.
-        std::promise<void> release;
-        const std::shared_future<void> released = release.get_future().share();
-        DecodePool& pool = window.model()->pool();
-        for (int thread = 0; thread < pool.threadCount(); ++thread)
-            pool.post([released] { released.wait(); }, DecodePool::Priority::Now);
+        // The search is ended at once after the release, long before it could end.
+        PoolHold hold(window.model()->pool());
         window.view()->setCurrentNode(NodeRef{1, 0});
         searchField(window)->setText("Harbor of nobody");
         window.onSearch();
@@ -764,7 +758,7 @@ TEST_F(Window, ALongSearchShowsProgressAndCanBeCancelled) {
             auto* dialog = window.findChild<QProgressDialog*>();
             return dialog != nullptr && dialog->isVisible();
         }));
-        release.set_value();
+        hold.release();
         if (byEscape)
             pressKey(searchField(window), Qt::Key_Escape, Qt::NoModifier);
         else
