@@ -94,6 +94,17 @@ std::optional<ResponseTimes::Summary> ResponseTimes::summary() const {
 
 void PairingScope::offer(int direction, uint32_t timeStamp, std::optional<uint32_t> transId) {
     std::lock_guard lock(mutex_);
+    offerLocked(direction, timeStamp, transId);
+    process();
+}
+
+void PairingScope::offer(int direction, const std::vector<Offer>& offers) {
+    std::lock_guard lock(mutex_);
+    for (const Offer& offer : offers) offerLocked(direction, offer.timeStamp, offer.transId);
+    process();
+}
+
+void PairingScope::offerLocked(int direction, uint32_t timeStamp, std::optional<uint32_t> transId) {
     const uint32_t ordinal = offered_[direction]++;
     const uint64_t stamp = clocks_[direction].unwrap(timeStamp);
     frontier_[direction] = stamp;
@@ -101,7 +112,6 @@ void PairingScope::offer(int direction, uint32_t timeStamp, std::optional<uint32
         pending_[direction].push_back({ordinal, *transId, stamp});
     else if (pending_[direction].empty())
         settledBefore_[direction] = ordinal + 1;
-    process();
 }
 
 void PairingScope::setCaughtUpCheck(int direction, std::function<bool()> caughtUp) {
@@ -148,48 +158,91 @@ void PairingScope::process() {
         if (pending_[direction].empty()) settledBefore_[direction] = offered_[direction];
 }
 
+void PairingScope::OrdinalTable::set(uint32_t ordinal, uint32_t value) {
+    const std::size_t index = ordinal / kChunkOrdinals;
+    if (index >= chunks_.size()) {
+        // Ordinals come in order: the chunks before this one only change
+        // values from here on, and their lists need no room to grow.
+        if (!chunks_.empty()) chunks_.back().sparse.shrink_to_fit();
+        chunks_.resize(index + 1);
+    }
+    Chunk& chunk = chunks_[index];
+    if (!chunk.dense.empty()) {
+        chunk.dense[ordinal % kChunkOrdinals] = value;
+        return;
+    }
+    auto found = std::lower_bound(chunk.sparse.begin(), chunk.sparse.end(), ordinal,
+                                  [](const std::pair<uint32_t, uint32_t>& entry, uint32_t o) { return entry.first < o; });
+    if (found != chunk.sparse.end() && found->first == ordinal) {
+        found->second = value;
+        return;
+    }
+    chunk.sparse.insert(found, {ordinal, value});
+    // An array is as small once half the chunk's ordinals pair.
+    if (chunk.sparse.size() * 2 < kChunkOrdinals) return;
+    chunk.dense.assign(kChunkOrdinals, kAbsent);
+    for (const auto& [o, v] : chunk.sparse) chunk.dense[o % kChunkOrdinals] = v;
+    std::vector<std::pair<uint32_t, uint32_t>>().swap(chunk.sparse);
+}
+
+uint32_t PairingScope::OrdinalTable::get(uint32_t ordinal) const {
+    const std::size_t index = ordinal / kChunkOrdinals;
+    if (index >= chunks_.size()) return kAbsent;
+    const Chunk& chunk = chunks_[index];
+    if (!chunk.dense.empty()) return chunk.dense[ordinal % kChunkOrdinals];
+    const auto found = std::lower_bound(chunk.sparse.begin(), chunk.sparse.end(), ordinal,
+                                        [](const std::pair<uint32_t, uint32_t>& entry, uint32_t o) { return entry.first < o; });
+    return found != chunk.sparse.end() && found->first == ordinal ? found->second : kAbsent;
+}
+
+uint64_t PairingScope::OrdinalTable::heldBytes() const {
+    uint64_t bytes = 0;
+    for (const Chunk& chunk : chunks_)
+        bytes += chunk.sparse.capacity() * sizeof(chunk.sparse[0]) + chunk.dense.capacity() * sizeof(uint32_t);
+    return bytes;
+}
+
 void PairingScope::take(int direction) {
     const Pending message = pending_[direction].front();
     pending_[direction].pop_front();
     settledBefore_[direction] = pending_[direction].empty() ? offered_[direction] : pending_[direction].front().ordinal;
     if (direction == 0) {
-        matcher_.request(requests_.size(), message.transId, message.stamp);
-        requests_.push_back({message.ordinal, kNone});
+        matcher_.request(message.ordinal, message.transId, message.stamp);
+        requests_.set(message.ordinal, kNone);
         noteChanged(0, message.ordinal);
         return;
     }
     noteChanged(1, message.ordinal);
-    const std::optional<TransactionMatcher::MessageId> requestPlace = matcher_.reply(message.transId, message.stamp);
-    if (!requestPlace) return;
-    Request& request = requests_[std::size_t(*requestPlace)];
-    const uint32_t link = request.lastReply == kNone ? uint32_t(*requestPlace) : (request.lastReply | kReplyLink);
-    request.lastReply = uint32_t(replies_.size());
-    replies_.push_back({message.ordinal, link});
-    noteChanged(0, request.ordinal);
+    const std::optional<TransactionMatcher::MessageId> request = matcher_.reply(message.transId, message.stamp);
+    if (!request) return;
+    const auto requestOrdinal = uint32_t(*request);
+    const uint32_t lastReply = requests_.get(requestOrdinal);
+    replies_.set(message.ordinal, lastReply == kNone ? requestOrdinal : (lastReply | kReplyLink));
+    requests_.set(requestOrdinal, message.ordinal);
+    noteChanged(0, requestOrdinal);
 }
 
 void PairingScope::noteChanged(int direction, uint32_t ordinal) {
     if (reportChanges_) changed_.emplace_back(direction, ordinal);
 }
 
-std::size_t PairingScope::requestPlaceOf(std::size_t replyPlace) const {
-    uint32_t link = replies_[replyPlace].link;
-    while ((link & kReplyLink) != 0) link = replies_[link & ~kReplyLink].link;
+uint32_t PairingScope::requestOfReplyLocked(uint32_t replyOrdinal) const {
+    uint32_t link = replies_.get(replyOrdinal);
+    while ((link & kReplyLink) != 0) link = replies_.get(link & ~kReplyLink);
     return link;
 }
 
 std::optional<std::vector<uint32_t>> PairingScope::repliesOf(uint32_t requestOrdinal) const {
     std::lock_guard lock(mutex_);
-    const auto found = std::lower_bound(requests_.begin(), requests_.end(), requestOrdinal,
-                                        [](const Request& request, uint32_t ordinal) { return request.ordinal < ordinal; });
-    if (found == requests_.end() || found->ordinal != requestOrdinal) return std::nullopt;
+    const uint32_t lastReply = requests_.get(requestOrdinal);
+    if (lastReply == OrdinalTable::kAbsent) return std::nullopt;
     // Unanswered only once no reply can come: the replies' direction has ended.
-    if (found->lastReply == kNone && !ended_[1]) return std::nullopt;
+    if (lastReply == kNone && !ended_[1]) return std::nullopt;
     std::vector<uint32_t> replies;
-    for (uint32_t place = found->lastReply; place != kNone;) {
-        replies.push_back(replies_[place].ordinal);
-        const uint32_t link = replies_[place].link;
-        place = (link & kReplyLink) != 0 ? link & ~kReplyLink : kNone;
+    for (uint32_t reply = lastReply; reply != kNone;) {
+        replies.push_back(reply);
+        const uint32_t link = replies_.get(reply);
+        reply = (link & kReplyLink) != 0 ? link & ~kReplyLink : kNone;
     }
     std::reverse(replies.begin(), replies.end());
     return replies;
@@ -197,10 +250,8 @@ std::optional<std::vector<uint32_t>> PairingScope::repliesOf(uint32_t requestOrd
 
 std::optional<std::optional<uint32_t>> PairingScope::requestOf(uint32_t replyOrdinal) const {
     std::lock_guard lock(mutex_);
-    const auto found = std::lower_bound(replies_.begin(), replies_.end(), replyOrdinal,
-                                        [](const Reply& reply, uint32_t ordinal) { return reply.ordinal < ordinal; });
-    if (found != replies_.end() && found->ordinal == replyOrdinal)
-        return std::optional<uint32_t>(requests_[requestPlaceOf(std::size_t(found - replies_.begin()))].ordinal);
+    if (replies_.get(replyOrdinal) != OrdinalTable::kAbsent)
+        return std::optional<uint32_t>(requestOfReplyLocked(replyOrdinal));
     if (replyOrdinal < settledBefore_[1]) return std::optional<uint32_t>();
     return std::nullopt;
 }
@@ -212,5 +263,5 @@ std::vector<std::pair<int, uint32_t>> PairingScope::takeChanged() {
 
 uint64_t PairingScope::heldBytes() const {
     std::lock_guard lock(mutex_);
-    return uint64_t(requests_.size()) * sizeof(Request) + uint64_t(replies_.size()) * sizeof(Reply);
+    return requests_.heldBytes() + replies_.heldBytes();
 }

@@ -102,6 +102,12 @@ public:
 
     // Every message of a direction, in order. The first is ordinal 0.
     void offer(int direction, uint32_t timeStamp, std::optional<uint32_t> transId);
+    // The next messages of a direction at once, in order, under one lock.
+    struct Offer {
+        uint32_t timeStamp;
+        std::optional<uint32_t> transId;
+    };
+    void offer(int direction, const std::vector<Offer>& offers);
     // How to tell, at any moment, whether the direction has offered every
     // message there is for now (a live capture's decoder waits for records
     // that have not come): its next message, if any, comes after everything
@@ -132,25 +138,37 @@ private:
         uint32_t transId;
         uint64_t stamp;
     };
-    // A request paired (or not yet answered), and a reply paired: 8 bytes
-    // each. A reply's link is its request's place among the requests for the
-    // first reply of a request, or the place of the reply before it of the
-    // same request, told apart by the top bit.
-    struct Request {
-        uint32_t ordinal;
-        uint32_t lastReply;   // kNone while unanswered
-    };
-    struct Reply {
-        uint32_t ordinal;
-        uint32_t link;
+    // What is kept of the messages of one direction that pair, by ordinal:
+    // for a request the ordinal of its last reply (kNone while it has none),
+    // for a reply the ordinal of its request if it is the first reply of it,
+    // else that of the reply before it, marked by kReplyLink. In chunks of
+    // ordinals, each as a list of (ordinal, value) while few of its messages
+    // pair (8 bytes each), or as an array of values (4 bytes each ordinal)
+    // once that is smaller: a GateKeeper log pairs every message, a Game log
+    // a few.
+    class OrdinalTable {
+    public:
+        static constexpr uint32_t kAbsent = 0xfffffffeu;
+        void set(uint32_t ordinal, uint32_t value);
+        uint32_t get(uint32_t ordinal) const;
+        uint64_t heldBytes() const;
+
+    private:
+        static constexpr uint32_t kChunkOrdinals = 4096;
+        struct Chunk {
+            std::vector<std::pair<uint32_t, uint32_t>> sparse;
+            std::vector<uint32_t> dense;
+        };
+        std::vector<Chunk> chunks_;
     };
     static constexpr uint32_t kNone = 0xffffffffu;
     static constexpr uint32_t kReplyLink = 0x80000000u;
 
+    void offerLocked(int direction, uint32_t timeStamp, std::optional<uint32_t> transId);
     void process();
     bool mayTake(int direction, uint64_t stamp) const;
     void take(int direction);
-    std::size_t requestPlaceOf(std::size_t replyPlace) const;
+    uint32_t requestOfReplyLocked(uint32_t replyOrdinal) const;
 
     void noteChanged(int direction, uint32_t ordinal);
 
@@ -164,10 +182,8 @@ private:
     std::array<std::deque<Pending>, 2> pending_;
     std::array<uint32_t, 2> settledBefore_{};    // ordinals below are settled
     TransactionMatcher matcher_;
-    // In a deque: growing never copies, so that a long capture's pairs never
-    // need twice their room on the way.
-    std::deque<Request> requests_;
-    std::deque<Reply> replies_;
+    OrdinalTable requests_;
+    OrdinalTable replies_;
     std::vector<std::pair<int, uint32_t>> changed_;
 };
 

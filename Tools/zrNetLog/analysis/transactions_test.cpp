@@ -243,3 +243,33 @@ TEST(PairingScope, ACaughtUpDirectionHoldsNothingBackAndALaterReplyUpdatesItsReq
     scope.end(1);
     EXPECT_EQ(scope.repliesOf(4), (std::optional<std::vector<uint32_t>>(std::vector<uint32_t>{})));
 }
+
+// What the pairs cost: 8 bytes for each request and each reply paired, and
+// half that where most messages pair (GateKeeper, Auth); the same pairs found.
+TEST(PairingScope, PairsCostAtMostEightBytesAPairedMessage) {
+    struct Case {
+        const char* what;
+        uint32_t everyNth;   // one message in this many carries a Trans ID
+        double bytesPerPaired;
+    };
+    for (const Case c : {Case{"every message pairs", 1, 4.1}, Case{"one in a hundred", 100, 8.0}}) {
+        SCOPED_TRACE(c.what);
+        PairingScope scope;
+        constexpr uint32_t kMessages = 100000;
+        uint64_t paired = 0;
+        for (uint32_t i = 0; i < kMessages; ++i) {
+            const bool carries = i % c.everyNth == 0;
+            scope.offer(0, i * 20, carries ? std::optional<uint32_t>(i) : std::nullopt);
+            scope.offer(1, i * 20 + 10, carries ? std::optional<uint32_t>(i) : std::nullopt);
+            paired += carries ? 2 : 0;
+        }
+        scope.end(0);
+        scope.end(1);
+        EXPECT_LE(double(scope.heldBytes()), c.bytesPerPaired * double(paired));
+        for (uint32_t i = 0; i < kMessages; i += 997) {
+            if (i % c.everyNth != 0) continue;
+            EXPECT_EQ(scope.requestOf(i), std::optional<std::optional<uint32_t>>(i));
+            EXPECT_EQ(scope.repliesOf(i), (std::optional<std::vector<uint32_t>>(std::vector<uint32_t>{i})));
+        }
+    }
+}

@@ -54,14 +54,19 @@ private:
     QTimer poll_;
 };
 
-// What zrNetLogDump --transactions prints of a log as text: the window shows
-// every message with its pairing's lines.
+// What zrNetLogDump --transactions prints of a log as text (up to a malformed
+// entry): the window shows every message with its pairing's lines.
 inline std::string dumpText(const QString& path, int protocolIndex) {
     QBuffer out;
     out.open(QIODevice::WriteOnly);
     DumpSettings settings;
     settings.transactions = true;
-    dumpLogs({{path.toStdString(), protocolIndex}}, out, settings);
+    try {
+        dumpLogs({{path.toStdString(), protocolIndex}}, out, settings);
+    } catch (const DumpFailure&) {
+        // A malformed entry ends the file: what was decoded before it stays
+        // written, as the window keeps it.
+    }
     return out.data().toStdString();
 }
 

@@ -139,7 +139,7 @@ TEST_F(LiveCapture, ShowsAndLogsWhatTheClientSends) {
     zrNetLogGUI window;
     launch(window, client);
     ASSERT_TRUE(processEventsUntil([&] { return shown(window) == 5; })) << debug.text();
-    ASSERT_TRUE(processEventsUntil([&] { return noClientRead(window); }));
+    ASSERT_TRUE(processEventsUntil([&] { return noClientRead(window) && !window.isDecoding(); }));
     // Each queue is decoded on its own, so the order of the messages of
     // different queues depends on timing; each must be there once.
     std::vector<std::string> messages;
@@ -217,7 +217,7 @@ TEST_F(LiveCapture, FloodKeepsTheWindowTurningAndShowsEveryRecord) {
     EventLoopWatch watch(window.view()->viewport());
     launchFlood(window, kRecords);
     ASSERT_TRUE(processEventsUntil([&] { return shown(window) == uint64_t(kRecords); }, 300000)) << shown(window);
-    ASSERT_TRUE(processEventsUntil([&] { return noClientRead(window); }));
+    ASSERT_TRUE(processEventsUntil([&] { return noClientRead(window) && !window.isDecoding(); }));
     for (int i = 0; i < kRecords; i += 101) {
         const auto tree = window.model()->tree(uint64_t(i), 60000);
         // The capture has ended: the requests no reply answered say so.

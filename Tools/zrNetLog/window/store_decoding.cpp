@@ -6,6 +6,12 @@
 
 #include <utility>
 
+namespace {
+
+constexpr std::size_t kOffersPerBatch = 512;
+
+}  // namespace
+
 StoreFeed::StoreFeed(std::shared_ptr<const RecordStore> store, RecordPosition from, bool wait,
                      const std::atomic<bool>* stop)
     : store_(store), reader_(std::move(store), from), wait_(wait), stop_(stop) {}
@@ -17,8 +23,9 @@ void StoreFeed::attach(ChunkQueue& queue) {
         const uint64_t appended = store_->recordCount();
         bool got = reader_.next(bytes, timeStamp, false, stop_);
         if (!got && wait_) {
+            if (beforeWaiting_) beforeWaiting_();
             waitingAfter_ = appended + 1;
-            if (waitingHook_) waitingHook_();
+            if (waiting_) waiting_();
             got = reader_.next(bytes, timeStamp, true, stop_);
             waitingAfter_ = 0;
         }
@@ -63,9 +70,13 @@ StoreDecoder::StoreDecoder(StoreInfo store, uint32_t storeId, AfterClear afterCl
     // one, and a load's decoder waits only for its reading, which goes on.
     if (pairing_ && afterClear_ == AfterClear::SkipWhatIsQueued) {
         pairing_->setCaughtUpCheck(store_.direction, [this] { return betweenMessages_.load() && feed_.hasReadAll(); });
-        feed_.setWaitingHook([this] {
-            if (betweenMessages_.load()) pairing_->recheck();
-        });
+        // What the decoder holds is offered before it counts as waiting.
+        feed_.setWaitingHooks([this] { offerPairing(); },
+                              [this] {
+                                  if (betweenMessages_.load()) pairing_->recheck();
+                              });
+    } else if (pairing_) {
+        feed_.setWaitingHooks([this] { offerPairing(); }, nullptr);
     }
 }
 
@@ -74,6 +85,12 @@ StoreDecoder::~StoreDecoder() {
     if (thread_.joinable()) thread_.join();
     // The scope outlives the decoder in the model, which asks it of its pairs.
     if (pairing_) pairing_->setCaughtUpCheck(store_.direction, nullptr);
+}
+
+void StoreDecoder::offerPairing() {
+    if (offers_.empty()) return;
+    pairing_->offer(store_.direction, offers_);
+    offers_.clear();
 }
 
 void StoreDecoder::start() { thread_ = std::thread([this] { run(); }); }
@@ -133,13 +150,17 @@ void StoreDecoder::run() {
             feed_.attach(queue);
         }
         if (message.firstTop() != nullptr) {
-            if (pairing_) pairing_->offer(store_.direction, stamp, transIdOf(*message.firstTop()));
+            if (pairing_) {
+                offers_.push_back({stamp, transIdOf(*message.firstTop())});
+                if (offers_.size() >= kOffersPerBatch) offerPairing();
+            }
             publish(makeMessageEntry(*message.firstTop(), time, front, readBefore, storeId_, table_));
         }
         message.clear();
         if (stopping) break;
     }
     complete_ = !stop_.load();
+    if (pairing_) offerPairing();
     // A decoder stopped before the end says nothing of what it did not read:
     // a request it would have answered is not "[No reply]".
     if (pairing_ && complete_) pairing_->end(store_.direction);

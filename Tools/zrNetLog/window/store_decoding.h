@@ -23,9 +23,13 @@ public:
     StoreFeed(std::shared_ptr<const RecordStore> store, RecordPosition from, bool wait,
               const std::atomic<bool>* stop = nullptr);
 
-    // Runs when the feed is about to wait for a record that has not been
-    // appended yet.
-    void setWaitingHook(std::function<void()> hook) { waitingHook_ = std::move(hook); }
+    // When the feed is about to wait for a record that has not been appended
+    // yet: before runs first, then the feed counts as having read all
+    // (hasReadAll), then waiting runs.
+    void setWaitingHooks(std::function<void()> before, std::function<void()> waiting) {
+        beforeWaiting_ = std::move(before);
+        waiting_ = std::move(waiting);
+    }
     // Whether the feed waits for a record and none has been appended since it
     // read the last: it has read all there is. Any thread.
     bool hasReadAll() const;
@@ -42,7 +46,8 @@ public:
 private:
     std::shared_ptr<const RecordStore> store_;
     RecordStore::Reader reader_;
-    std::function<void()> waitingHook_;
+    std::function<void()> beforeWaiting_;
+    std::function<void()> waiting_;
     // While waiting: the store's records then, plus one; 0 while not waiting.
     std::atomic<uint64_t> waitingAfter_{0};
     bool wait_;
@@ -117,6 +122,11 @@ private:
     std::atomic<bool> finished_{false};
     std::atomic<bool> complete_{false};
     std::shared_ptr<PairingScope> pairing_;
+    // Offers to the pairing go in batches, so that the two directions'
+    // decoders seldom meet at the scope's lock; a decoder that waits for
+    // records hands over what it holds first.
+    std::vector<PairingScope::Offer> offers_;
+    void offerPairing();
     // Set while the decoder asks for the record that starts its next message.
     std::atomic<bool> betweenMessages_{false};
     StoreFeed feed_;

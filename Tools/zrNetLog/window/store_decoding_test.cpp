@@ -194,7 +194,11 @@ protected:
         }
         return false;
     }
+    // The trees of the messages shown, once every decoder of an ended capture
+    // has ended too: a request shows "[No reply]" only then.
     std::string shown() {
+        for (int i = 0; i < 5000 && capture.isDecoding(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        capture.showDecoded(model);
         std::string text;
         for (uint64_t i = 0; i < model.messageCount(); ++i) text += describeTree(*model.tree(i, 10000));
         return text;

@@ -180,6 +180,11 @@ std::shared_ptr<const DisplayTree> TrafficModel::tree(uint64_t message, int wait
     if (message >= messages_.size()) return nullptr;
     for (auto kept = keptTrees_.begin(); kept != keptTrees_.end(); ++kept) {
         if (kept->first != message) continue;
+        // A tree kept while its pairing moved on is decoded again.
+        if (kept->second->firstTop() != nullptr && pairingIsStale(message, *kept->second->firstTop())) {
+            keptTrees_.erase(kept);
+            break;
+        }
         keptTrees_.splice(keptTrees_.end(), keptTrees_, kept);
         return keptTrees_.back().second;
     }

@@ -449,6 +449,7 @@ TEST_F(Window, ClearEmptiesTheTreeGivesTheMemoryBackAndQueuedMessagesStillCome) 
 
     capture(window, client, {LogRecord{0, 0, 0, {0, 0, 0}}}, 1);
     window.captureSink().captureEnded(client);
+    ASSERT_TRUE(processEventsUntil([&] { return !window.isDecoding(); }));
     EXPECT_EQ(messageTree(window, 0),
               "00000.000 --> Cli2GateKeeper_AuthSrvIpAddressRequest [fg=#800080]\n"
               "  Trans ID: 2\n"
