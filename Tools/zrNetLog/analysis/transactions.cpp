@@ -162,9 +162,12 @@ void PairingScope::OrdinalTable::set(uint32_t ordinal, uint32_t value) {
     const std::size_t index = ordinal / kChunkOrdinals;
     if (index >= chunks_.size()) {
         // Ordinals come in order: the chunks before this one only change
-        // values from here on, and their lists need no room to grow.
+        // values from here on, and their lists need no room to grow. Where
+        // most messages pair, the next chunk is an array from the start.
         if (!chunks_.empty()) chunks_.back().sparse.shrink_to_fit();
+        const bool dense = index == chunks_.size() && !chunks_.empty() && !chunks_.back().dense.empty();
         chunks_.resize(index + 1);
+        if (dense) chunks_.back().dense.assign(kChunkOrdinals, kAbsent);
     }
     Chunk& chunk = chunks_[index];
     if (!chunk.dense.empty()) {

@@ -160,13 +160,12 @@ void LogLoad::showDecoded(TrafficModel& model) {
 void LogLoad::showByDirection(TrafficModel& model) {
     while (streamsShown_ < streams_.size()) {
         Stream& stream = *streams_[streamsShown_];
-        takeDecoded(stream);
-        SegmentedList<MessageEntry> shown;
-        for (const MessageEntry& entry : stream.pending) shown.push_back(entry);
-        stream.pending.clear();
-        model.append(shown);
+        // Finished is read before the last entries are taken, so none is left behind.
+        const bool finished = stream.decoder->isFinished();
+        model.append(stream.decoder->takeDecoded());
         // After a cancel, a stream is shown only if the one before it was whole.
-        if (!stream.finished || !stream.decoder->isComplete()) return;
+        if (!finished || !stream.decoder->isComplete()) return;
+        stream.finished = true;
         ++streamsShown_;
     }
 }
