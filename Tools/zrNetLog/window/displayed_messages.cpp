@@ -189,7 +189,12 @@ void DisplayedMessages::postBatches() {
                         store = model->store(storeId);
                     }
                     bool accepted = false;
-                    if (needsTree) {
+                    // A message the filter rules out by its protocol or
+                    // direction alone is not decoded.
+                    if (!evaluation.filter.mayAcceptProtocol(store.protocolIndex) ||
+                        !evaluation.filter.mayAcceptDirection(store.direction)) {
+                        accepted = false;
+                    } else if (needsTree) {
                         const std::unique_ptr<DisplayTree> tree = model->decodeAgain(entry, batch.first + i);
                         if (tree->firstTop() != nullptr)
                             accepted = evaluation.filter.accepts(*tree->firstTop(), store.protocolIndex, store.direction);

@@ -297,13 +297,20 @@ protected:
         if (count == 0) return;
         const uint64_t message = std::uniform_int_distribution<uint64_t>(0, count - 1)(random);
         QApplication::clipboard()->clear();
+        // A live capture's pairing may add a line to the message meanwhile
+        // (a reply, or "[No reply]" at its end): the copy is the tree of the
+        // moment it was made, before or after.
+        watch.pause();
+        const std::string before = textOf(*window->model()->tree(message, 60000)->firstTop());
+        watch.resume();
         window->view()->setCurrentNode(NodeRef{message, 0});
         window->view()->setFocus();
         QTest::keyClick(window->view(), Qt::Key_C, Qt::ControlModifier);
         ASSERT_TRUE(processEventsUntil([] { return !QApplication::clipboard()->text().isEmpty(); }, 60000));
         watch.pause();
-        const std::string shown = textOf(*window->model()->tree(message, 60000)->firstTop());
-        EXPECT_EQ(QApplication::clipboard()->text().toStdString(), shown);
+        const std::string after = textOf(*window->model()->tree(message, 60000)->firstTop());
+        const std::string copied = QApplication::clipboard()->text().toStdString();
+        EXPECT_TRUE(copied == before || copied == after) << copied << "\nshown before:\n" << before << "\nafter:\n" << after;
         watch.resume();
     }
 
