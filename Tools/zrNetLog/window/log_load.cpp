@@ -5,6 +5,12 @@
 #include <algorithm>
 #include <exception>
 
+namespace {
+
+constexpr uint64_t kEntriesShownAtOnce = 200000;
+
+}  // namespace
+
 // One file: its reading and the stores it fills, one per direction.
 struct LogLoad::File {
     File(Input input) : path(std::move(input.path)), file(input.file), protocolIndex(input.protocolIndex),
@@ -78,8 +84,11 @@ void LogLoad::cancel() {
 bool LogLoad::isFinished() const {
     for (const auto& file : files_)
         if (!file->done.load()) return false;
-    for (const auto& stream : streams_)
+    for (const auto& stream : streams_) {
         if (!stream->decoder->isFinished()) return false;
+        // A timeline shows its entries a piece at a time: all of them first.
+        if (order_ == Order::ByTime && (!stream->finished || !stream->pending.empty())) return false;
+    }
     return true;
 }
 
@@ -185,7 +194,12 @@ void LogLoad::showByTime(TrafficModel& model) {
     for (std::size_t index = 0; index < streams_.size(); ++index)
         if (merge_->isWaitingFor(index)) offerNext(index);
     SegmentedList<MessageEntry> shown;
-    while (const std::optional<std::size_t> index = merge_->next()) {
+    // A stream that lagged may let a great many entries through at once: they
+    // go to the model in pieces, one a turn of the event loop, which stays
+    // responsive meanwhile.
+    while (shown.size() < kEntriesShownAtOnce) {
+        const std::optional<std::size_t> index = merge_->next();
+        if (!index) break;
         Stream& stream = *streams_[*index];
         shown.push_back(stream.pending.front());
         stream.pending.pop_front();

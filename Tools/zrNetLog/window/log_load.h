@@ -51,7 +51,8 @@ public:
     // Stops after the current message; what was decoded can still be taken.
     void cancel();
     bool isCancelled() const { return cancelled_.load(); }
-    // Whether the reading and the decoding are over.
+    // Whether the reading and the decoding are over, and a timeline has been
+    // shown whole.
     bool isFinished() const;
 
     // Appends to the model what can be shown now, in the load's order.
