@@ -1,5 +1,6 @@
 #include "analysis/tree_writer.h"
 
+#include "capture/net_log_header.h"
 #include "protocol/display_nodes.h"
 
 #include <QBuffer>
@@ -48,6 +49,27 @@ TEST_F(TreeWriter, JsonHasOnlyTheMembersThatApply) {
               "{\"text\":\"line one\\nback\\\\slash \\\"quoted\\\"\",\"children\":["
               "{\"text\":\"00 01\",\"family\":\"Courier New\"}]}]},\n"
               "{\"text\":\"00002.000 <-- Bad\",\"fg\":\"#ff0000\",\"bold\":true,\"children\":[{\"text\":\"\"}]}]\n");
+}
+
+// One object per message and line: the time text of its top line, its stamp,
+// protocol, direction and name, and its tree as JSON writes a node.
+TEST_F(TreeWriter, JsonLinesHoldOneMessageEach) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    TreeStreamWriter writer(buffer, TreeFormat::JsonLines);
+    writer.writeMessage(*tree.firstTop(), kGame, 0, 10000000);
+    writer.writeMessage(*tree.lastTop(), kGateKeeper, 1, 4294967295u);
+    writer.writeTopNode(*tree.lastTop());
+    writer.finish();
+    EXPECT_EQ(buffer.data().toStdString(),
+              "{\"time\":\"00001.000\",\"stamp\":10000000,\"protocol\":\"Game\",\"direction\":\"c2s\","
+              "\"name\":\"Cli2Game_PingRequest\",\"tree\":{\"text\":\"00001.000 --> Cli2Game_PingRequest\","
+              "\"fg\":\"#008000\",\"children\":[{\"text\":\"line one\\nback\\\\slash \\\"quoted\\\"\",\"children\":["
+              "{\"text\":\"00 01\",\"family\":\"Courier New\"}]}]}}\n"
+              "{\"time\":\"00002.000\",\"stamp\":4294967295,\"protocol\":\"GateKeeper\",\"direction\":\"s2c\","
+              "\"name\":\"Bad\",\"tree\":{\"text\":\"00002.000 <-- Bad\",\"fg\":\"#ff0000\",\"bold\":true,"
+              "\"children\":[{\"text\":\"\"}]}}\n"
+              "{\"text\":\"00002.000 <-- Bad\",\"fg\":\"#ff0000\",\"bold\":true,\"children\":[{\"text\":\"\"}]}\n");
 }
 
 TEST_F(TreeWriter, EmptyTreeIsAnEmptyArray) {
