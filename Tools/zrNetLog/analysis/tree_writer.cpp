@@ -86,19 +86,51 @@ void TreeStreamWriter::writeMessage(const DisplayNode& top, int protocolIndex, i
         writeTopNode(top);
         return;
     }
-    // The time text as the top line shows it, before its first blank.
-    put("{\"time\":\"");
+    // The top line is escaped once and its pieces copied: the time text before
+    // its first blank, the name after the time, a blank, the arrow and a
+    // blank (as messageNameOf takes it), and the tree's first text. When all
+    // before the name is plain ASCII, as the time and the arrow are, the
+    // pieces lie at the same places escaped. (A top line is short; one longer
+    // than kRunUnits goes the plain way, so that escaping it never flushes.)
     const QStringView topText = top.text();
-    const qsizetype blank = topText.indexOf(QLatin1Char(' '));
-    writeText(blank < 0 ? topText : topText.first(blank));
+    const char16_t* units = topText.utf16();
+    const qsizetype size = topText.size();
+    qsizetype blank = 0;
+    while (blank < size && units[blank] != u' ') ++blank;
+    const qsizetype timeEnd = blank;   // the whole text when it has no blank
+    const qsizetype nameStart = blank < size && blank + 5 <= size ? blank + 5 : 0;
+    bool plainStart = size <= kRunUnits;
+    for (qsizetype k = 0; k < nameStart && plainStart; ++k) plainStart = isPlainAscii(units[k], true);
+    if (!plainStart) {
+        put("{\"time\":\"");
+        writeText(topText.first(timeEnd));
+        writeEnvelopeMiddle(protocolIndex, direction, timeStamp);
+        writeText(topText.sliced(nameStart));
+        put("\",\"tree\":");
+        writeSubtree(top);
+    } else {
+        flushAtLineEnd();
+        const std::size_t mark = used_;
+        writeText(topText);
+        escapedTop_.assign(room_.data() + mark, used_ - mark);
+        used_ = mark;
+        const std::string_view escaped = escapedTop_;
+        put("{\"time\":\"");
+        put(timeEnd == size ? escaped : escaped.substr(0, std::size_t(timeEnd)));
+        writeEnvelopeMiddle(protocolIndex, direction, timeStamp);
+        put(escaped.substr(std::size_t(nameStart)));
+        put("\",\"tree\":");
+        writeSubtree(top, escaped);
+    }
+    put("}\n");
+    flushAtLineEnd();
+}
+
+// From the end of the time text to the start of the name's text.
+void TreeStreamWriter::writeEnvelopeMiddle(int protocolIndex, int direction, uint32_t timeStamp) {
     put("\",\"stamp\":");
     writeDecimal(timeStamp);
     put(protocolAndDirectionMembers(protocolIndex, direction == 0 ? 0 : 1));
-    writeText(messageNameOf(top));
-    put("\",\"tree\":");
-    writeSubtree(top);
-    put("}\n");
-    flushAtLineEnd();
 }
 
 void TreeStreamWriter::writeTopNode(const DisplayNode& node) {
@@ -109,14 +141,14 @@ void TreeStreamWriter::writeTopNode(const DisplayNode& node) {
     flushAtLineEnd();
 }
 
-void TreeStreamWriter::writeSubtree(const DisplayNode& node) {
+void TreeStreamWriter::writeSubtree(const DisplayNode& node, std::optional<std::string_view> escapedText) {
     const bool json = format_ != TreeFormat::Text;
     // Depth first without recursion: a message may nest deeply. Each entry
     // is a node and its next child to write; the path keeps its room from
     // one message to the next.
     std::vector<std::pair<const DisplayNode*, const DisplayNode*>>& path = path_;
     path.assign(1, {&node, node.firstChild()});
-    writeNodeHead(node, 0);
+    writeNodeHead(node, 0, escapedText);
     while (!path.empty()) {
         auto& [current, nextChild] = path.back();
         if (nextChild == nullptr) {
@@ -132,7 +164,7 @@ void TreeStreamWriter::writeSubtree(const DisplayNode& node) {
     }
 }
 
-void TreeStreamWriter::writeNodeHead(const DisplayNode& node, int depth) {
+void TreeStreamWriter::writeNodeHead(const DisplayNode& node, int depth, std::optional<std::string_view> escapedText) {
     if (format_ == TreeFormat::Text) {
         std::memset(extend(std::size_t(depth) * 2), ' ', std::size_t(depth) * 2);
         writeText(node.text());
@@ -142,7 +174,10 @@ void TreeStreamWriter::writeNodeHead(const DisplayNode& node, int depth) {
     }
     // styleOf's members, written without making its texts: this runs for every node.
     put("{\"text\":\"");
-    writeText(node.text());
+    if (escapedText)
+        put(*escapedText);
+    else
+        writeText(node.text());
     put('"');
     if (node.hasForeground()) {
         put(",\"fg\":\"#");

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -61,14 +62,16 @@ public:
     const QString& errorText() const { return errorText_; }
 
 private:
-    void writeSubtree(const DisplayNode& node);
-    void writeNodeHead(const DisplayNode& node, int depth);
+    // escapedText: the node's text as JSON escapes it, when the caller has it.
+    void writeSubtree(const DisplayNode& node, std::optional<std::string_view> escapedText = std::nullopt);
+    void writeNodeHead(const DisplayNode& node, int depth, std::optional<std::string_view> escapedText = std::nullopt);
     void writeJsonString(QStringView text);
     // A Latin-1 text that holds nothing to escape.
     void writeJsonString(QLatin1String text);
     void writeText(QStringView text);
     void writeAsciiOrEscape(char16_t unit);
     void writeDecimal(uint64_t value, int minimumDigits = 1);
+    void writeEnvelopeMiddle(int protocolIndex, int direction, uint32_t timeStamp);
     void flushAtLineEnd();
     void flush();
 
@@ -95,6 +98,7 @@ private:
     std::vector<char> room_;
     std::size_t used_ = 0;
     std::vector<std::pair<const DisplayNode*, const DisplayNode*>> path_;
+    std::string escapedTop_;
     bool first_ = true;
     bool failed_ = false;
     QString errorText_;
