@@ -54,11 +54,16 @@ private:
     QTimer poll_;
 };
 
-// What zrNetLogDump prints of a log as text.
+// What zrNetLogDump prints of a log as text: for a log that stops at a
+// malformed entry, what was decoded before it (the dump then names the entry
+// and fails).
 inline std::string dumpText(const QString& path, int protocolIndex) {
     QBuffer out;
     out.open(QIODevice::WriteOnly);
-    dumpLogs({{QFile::encodeName(path).toStdString(), protocolIndex}}, out, TreeFormat::Text);
+    try {
+        dumpLogs({{QFile::encodeName(path).toStdString(), protocolIndex}}, out, TreeFormat::Text);
+    } catch (const MalformedInputs&) {
+    }
     return out.data().toStdString();
 }
 
