@@ -138,7 +138,8 @@ void dumpOptionAgainstPlain(benchmark::State& state, int protocolIndex, const QS
     BENCHMARK_CAPTURE(dumpOptionAgainstPlain, name, protocolIndex, QStringList{__VA_ARGS__})          \
         ->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1)
 // Who mentions a player (a name in Auth and Game traffic); the messages of one kind, by message name or
-// carried class; the capture as one timeline; the statistics instead of the tree.
+// carried class; the capture as one timeline; the statistics instead of the tree; JSON lines; a display
+// filter.
 ZR_DUMP_OPTION(match_gatekeeper, 0, "--match", "nadia");
 ZR_DUMP_OPTION(match_auth, 1, "--match", "nadia");
 ZR_DUMP_OPTION(match_game, 2, "--match", "nadia");
@@ -151,6 +152,15 @@ ZR_DUMP_OPTION(time_order_game, 2, "--time-order");
 ZR_DUMP_OPTION(stats_gatekeeper, 0, "--stats");
 ZR_DUMP_OPTION(stats_auth, 1, "--stats");
 ZR_DUMP_OPTION(stats_game, 2, "--stats");
+// One JSON object per message, for tools that stream a capture.
+ZR_DUMP_OPTION(json_lines_gatekeeper, 0, "--json-lines");
+ZR_DUMP_OPTION(json_lines_auth, 1, "--json-lines");
+ZR_DUMP_OPTION(json_lines_game, 2, "--json-lines");
+// A field's value, which every line of every message is read for; and a filter that keeps nothing.
+ZR_DUMP_OPTION(filter_field_gatekeeper, 0, "--filter", "\"Trans ID\" == 1234");
+ZR_DUMP_OPTION(filter_field_auth, 1, "--filter", "\"Player ID\" == 1234");
+ZR_DUMP_OPTION(filter_field_game, 2, "--filter", "\"Player ID\" == 1234");
+ZR_DUMP_OPTION(filter_text_game, 2, "--filter", "text contains \"nobody says this\"");
 
 // One costly message drained into a tree, as the window decodes it, and freed.
 void decodeCostlyMessage(benchmark::State& state, int protocolIndex, const std::vector<uint8_t>& payload) {

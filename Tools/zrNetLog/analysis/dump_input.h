@@ -19,6 +19,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Ends a run once everything is written: inputs that stopped at a malformed
+// entry, each named on a line of the text as "FILE:LINE: PROBLEM".
+class MalformedInputs : public DumpFailure {
+public:
+    using DumpFailure::DumpFailure;
+};
+
 // Opens an input for reading without ever waiting (a named pipe is refused,
 // not read). Throws DumpFailure: "Not a regular file: FILE" or "Cannot open
 // log file: FILE".

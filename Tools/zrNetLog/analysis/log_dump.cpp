@@ -49,7 +49,7 @@ void reportMalformedInputs(const Readings& readings) {
     std::string problems;
     for (const auto& reading : readings)
         if (!reading->problem.empty()) problems += (problems.empty() ? "" : "\n") + reading->problem;
-    if (!problems.empty()) throw DumpFailure(problems);
+    if (!problems.empty()) throw MalformedInputs(problems);
 }
 
 uint64_t totalBytesOf(const std::vector<DumpInput>& inputs) {

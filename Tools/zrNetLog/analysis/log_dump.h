@@ -53,8 +53,8 @@ void checkDumpInputs(const std::vector<DumpInput>& inputs);
 // bytes than it is given; what was written before stays written (and, after a
 // read failure, is ended as a whole tree would be). A file that stops at a
 // malformed entry is decoded up to it, the other files to their ends; then,
-// with everything written, DumpFailure says where each such file stopped
-// and why, one "FILE:LINE: PROBLEM" line each. Inputs of a protocol, and
+// with everything written, MalformedInputs (a DumpFailure) says where each
+// such file stopped and why, one "FILE:LINE: PROBLEM" line each. Inputs of a protocol, and
 // directions, for which the filter can pass no message are not read.
 //
 // By default the inputs are decoded in order, each file's client-to-server

@@ -120,7 +120,7 @@ Output decodeStreaming(const std::vector<DumpInput>& inputs, TreeFormat format) 
     std::string failure;
     try {
         dumpLogs(inputs, buffer, format);
-    } catch (const DumpFailure& error) {
+    } catch (const MalformedInputs& error) {
         failure = error.what();
     }
     return {buffer.data().toStdString(), capture.text(), failure};

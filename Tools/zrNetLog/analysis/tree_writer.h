@@ -6,8 +6,14 @@
 #include <QIODevice>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 // What a node shows beyond its text, as the headless decoder reports it.
 struct NodeStyle {
@@ -57,16 +63,43 @@ public:
     const QString& errorText() const { return errorText_; }
 
 private:
-    void writeSubtree(const DisplayNode& node);
-    void writeNodeHead(const DisplayNode& node, int depth);
+    // escapedText: the node's text as JSON escapes it, when the caller has it.
+    void writeSubtree(const DisplayNode& node, std::optional<std::string_view> escapedText = std::nullopt);
+    void writeNodeHead(const DisplayNode& node, int depth, std::optional<std::string_view> escapedText = std::nullopt);
     void writeJsonString(QStringView text);
+    // A Latin-1 text that holds nothing to escape.
+    void writeJsonString(QLatin1String text);
     void writeText(QStringView text);
     void writeAsciiOrEscape(char16_t unit);
+    void writeDecimal(uint64_t value, int minimumDigits = 1);
+    void writeEnvelopeMiddle(int protocolIndex, int direction, uint32_t timeStamp);
+    void flushAtLineEnd();
     void flush();
+
+    // The bytes collected for the device. Every node makes several small
+    // writes, so they go through a raw pointer into room that is kept
+    // between pieces and grows only for a piece larger than any before.
+    char* extend(std::size_t bytes) {
+        if (used_ + bytes > room_.size()) grow(bytes);
+        char* at = room_.data() + used_;
+        used_ += bytes;
+        return at;
+    }
+    void grow(std::size_t bytes);
+    void put(char c) { *extend(1) = c; }
+    void put(std::string_view text) { std::memcpy(extend(text.size()), text.data(), text.size()); }
+    // A literal's size is known here, so its copy is a few moves, not a call.
+    template <std::size_t N>
+    void put(const char (&literal)[N]) {
+        std::memcpy(extend(N - 1), literal, N - 1);
+    }
 
     QIODevice& out_;
     TreeFormat format_;
-    QByteArray buffer_;
+    std::vector<char> room_;
+    std::size_t used_ = 0;
+    std::vector<std::pair<const DisplayNode*, const DisplayNode*>> path_;
+    std::string escapedTop_;
     bool first_ = true;
     bool failed_ = false;
     QString errorText_;

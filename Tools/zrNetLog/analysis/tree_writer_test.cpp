@@ -1,5 +1,6 @@
 #include "analysis/tree_writer.h"
 
+#include "capture/net_log_header.h"
 #include "protocol/display_nodes.h"
 
 #include <QBuffer>
@@ -48,6 +49,58 @@ TEST_F(TreeWriter, JsonHasOnlyTheMembersThatApply) {
               "{\"text\":\"line one\\nback\\\\slash \\\"quoted\\\"\",\"children\":["
               "{\"text\":\"00 01\",\"family\":\"Courier New\"}]}]},\n"
               "{\"text\":\"00002.000 <-- Bad\",\"fg\":\"#ff0000\",\"bold\":true,\"children\":[{\"text\":\"\"}]}]\n");
+}
+
+// One object per message and line: the time text of its top line, its stamp,
+// protocol, direction and name, and its tree as JSON writes a node.
+TEST_F(TreeWriter, JsonLinesHoldOneMessageEach) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    TreeStreamWriter writer(buffer, TreeFormat::JsonLines);
+    writer.writeMessage(*tree.firstTop(), kGame, 0, 10000000);
+    writer.writeMessage(*tree.lastTop(), kGateKeeper, 1, 4294967295u);
+    writer.writeTopNode(*tree.lastTop());
+    writer.finish();
+    EXPECT_EQ(buffer.data().toStdString(),
+              "{\"time\":\"00001.000\",\"stamp\":10000000,\"protocol\":\"Game\",\"direction\":\"c2s\","
+              "\"name\":\"Cli2Game_PingRequest\",\"tree\":{\"text\":\"00001.000 --> Cli2Game_PingRequest\","
+              "\"fg\":\"#008000\",\"children\":[{\"text\":\"line one\\nback\\\\slash \\\"quoted\\\"\",\"children\":["
+              "{\"text\":\"00 01\",\"family\":\"Courier New\"}]}]}}\n"
+              "{\"time\":\"00002.000\",\"stamp\":4294967295,\"protocol\":\"GateKeeper\",\"direction\":\"s2c\","
+              "\"name\":\"Bad\",\"tree\":{\"text\":\"00002.000 <-- Bad\",\"fg\":\"#ff0000\",\"bold\":true,"
+              "\"children\":[{\"text\":\"\"}]}}\n"
+              "{\"text\":\"00002.000 <-- Bad\",\"fg\":\"#ff0000\",\"bold\":true,\"children\":[{\"text\":\"\"}]}\n");
+}
+
+// The time and the name come from the top line whatever it holds: escapes
+// in the name, text outside ASCII before it, no blank at all.
+TEST(TreeWriterJsonLines, TakeTheTimeAndTheNameFromAnyTopLine) {
+    const struct {
+        const char* top;
+        const char* time;
+        const char* name;
+    } cases[] = {
+        {"00001.000 --> Say \"hi\" \\ there", "00001.000", "Say \\\"hi\\\" \\\\ there"},
+        {"0000\u00e9.001 <-- Caf\u00e9", "0000\xc3\xa9.001", "Caf\xc3\xa9"},
+        {"Deep", "Deep", "Deep"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.top);
+        DisplayTree tree;
+        const DisplayNode* top = tree.appendTopNode(QString::fromUtf8(c.top));
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        TreeStreamWriter writer(buffer, TreeFormat::JsonLines);
+        writer.writeMessage(*top, kAuth, 1, 7);
+        writer.finish();
+        QBuffer tree2;
+        tree2.open(QIODevice::WriteOnly);
+        writeTreeJson(tree, tree2);
+        const std::string node = tree2.data().mid(1, tree2.data().size() - 3).toStdString();   // without [ and ]\n
+        EXPECT_EQ(buffer.data().toStdString(), std::string("{\"time\":\"") + c.time +
+                                                   "\",\"stamp\":7,\"protocol\":\"Auth\",\"direction\":\"s2c\",\"name\":\"" +
+                                                   c.name + "\",\"tree\":" + node + "}\n");
+    }
 }
 
 TEST_F(TreeWriter, EmptyTreeIsAnEmptyArray) {

@@ -80,28 +80,30 @@ constexpr std::size_t kLongestHeaderShown = 40;
 // negative one is taken modulo 2^32, so the signed form reads back to the
 // same 32-bit value, and unsigned ones up to 4294967295 are taken too.
 std::string headerProblem(std::string_view line, bool cut, int& direction, uint32_t& timeStamp) {
-    const std::string shown = quoted(line) + (cut ? "..." : "");
-    const std::string notHeader = shown + " is not a log entry header";
+    // The texts are made only for a line that is no header: this runs for every entry.
+    const auto notHeader = [&](const std::string& why) {
+        return quoted(line) + (cut ? "..." : "") + " is not a log entry header" + why;
+    };
     if (line.empty()) return "an empty line is not a log entry header such as \"[>>> 1234]\"";
     if (line.size() < 5 || line[0] != '[' || line[4] != ' ' || (line.substr(1, 3) != ">>>" && line.substr(1, 3) != "<<<"))
-        return notHeader + " such as \"[>>> 1234]\"";
+        return notHeader(" such as \"[>>> 1234]\"");
     direction = line[1] == '>' ? 0 : 1;
     const std::size_t close = line.find(']');
-    if (close == std::string_view::npos) return notHeader + ": it has no closing \"]\"";
-    if (close + 1 != line.size()) return notHeader + ": it has text after its closing \"]\"";
+    if (close == std::string_view::npos) return notHeader(": it has no closing \"]\"");
+    if (close + 1 != line.size()) return notHeader(": it has text after its closing \"]\"");
     const std::string_view stamp = line.substr(5, close - 5);
     const bool negative = !stamp.empty() && stamp[0] == '-';
     const std::string_view digits = !stamp.empty() && (stamp[0] == '-' || stamp[0] == '+') ? stamp.substr(1) : stamp;
     if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return notHeader + ": its time stamp " + quoted(stamp) + " is not a number";
+        return notHeader(": its time stamp " + quoted(stamp) + " is not a number");
     uint64_t value = 0;
     for (const char c : digits) {
         value = value * 10 + uint64_t(c - '0');
         if (value > 4294967295u) break;
     }
     if (value > (negative ? 2147483648u : 4294967295u))
-        return notHeader + ": its time stamp " + std::string(stamp) + " does not fit in 32 bits";
-    if (cut) return notHeader;
+        return notHeader(": its time stamp " + std::string(stamp) + " does not fit in 32 bits");
+    if (cut) return notHeader("");
     timeStamp = negative ? uint32_t(0) - uint32_t(value) : uint32_t(value);
     return {};
 }
@@ -139,20 +141,28 @@ private:
     std::FILE* file_;
 };
 
-// Reads a line that should be a header, from its first character on,
-// without its line end (a carriage return before the line feed included);
-// cut is set when it is longer than kLongestHeaderShown.
+// A line that should be a header, without its line end, as far as it is
+// read: at most kLongestHeaderShown characters, held without an allocation.
+struct HeaderLine {
+    std::array<char, kLongestHeaderShown> chars{};
+    std::size_t size = 0;
+    bool cut = false;   // the line goes on
+    std::string_view text() const { return {chars.data(), size}; }
+};
+
+// Reads a line that should be a header, from its first character on (a
+// carriage return before its line feed is part of the line end).
 template <typename Chars>
-std::string readHeaderLine(Chars& in, int first, bool& cut) {
-    std::string line;
+HeaderLine readHeaderLine(Chars& in, int first) {
+    HeaderLine line;
     for (int c = first; c != EOF && c != '\n'; c = in.get()) {
-        if (line.size() == kLongestHeaderShown) {
-            cut = true;
+        if (line.size == line.chars.size()) {
+            line.cut = true;
             return line;
         }
-        line += char(c);
+        line.chars[line.size++] = char(c);
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size > 0 && line.chars[line.size - 1] == '\r') --line.size;
     return line;
 }
 
@@ -170,14 +180,31 @@ EntryRead readEntry(Chars& in, std::vector<uint8_t>& payload, uint32_t& timeStam
         problem = {offset, std::move(text)};
         return EntryRead::Malformed;
     };
-    bool cut = false;
-    const std::string header = readHeaderLine(in, first, cut);
-    std::string headerError = headerProblem(header, cut, direction, timeStamp);
+    const HeaderLine header = readHeaderLine(in, first);
+    std::string headerError = headerProblem(header.text(), header.cut, direction, timeStamp);
     if (!headerError.empty()) return malformed(entryStart, std::move(headerError));
 
     payload.clear();
     bool atLineStart = true;
     for (;;) {
+        if constexpr (requires { in.buffered(); }) {
+            // Byte positions as the writer writes them, straight from the
+            // buffer while it holds three characters; anything else (the next
+            // header, a carriage return, a problem, the buffer's end) is left
+            // to the steps below, one character at a time.
+            const std::string_view buffered = in.buffered();
+            const char* p = buffered.data();
+            const char* const end = p + buffered.size();
+            for (; end - p >= 3; p += 3) {
+                if (atLineStart && *p == '[') break;
+                const int high = kHexValues[static_cast<unsigned char>(p[0])];
+                const int low = kHexValues[static_cast<unsigned char>(p[1])];
+                if ((high | low) < 0 || (p[2] != ' ' && p[2] != '\n')) break;
+                payload.push_back(uint8_t(high << 4 | low));
+                atLineStart = p[2] == '\n';
+            }
+            in.skip(std::size_t(p - buffered.data()));
+        }
         const uint64_t position = in.offset();
         const int high = in.get();
         if (atLineStart && (high == EOF || high == '[')) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Log files are hex dumps with one header line per record:
@@ -73,6 +74,13 @@ private:
         void unget(int) {
             --next_;
             --offset_;
+        }
+        // The characters that are in the buffer now, for a reader that takes
+        // many at once; skip passes over those it took.
+        std::string_view buffered() const { return {next_, std::size_t(end_ - next_)}; }
+        void skip(std::size_t count) {
+            next_ += count;
+            offset_ += count;
         }
         uint64_t offset() const { return offset_; }
         int readError() const { return readError_; }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -213,6 +215,37 @@ TEST(LogFileReader, TellsWhereAndWhyReadingStopped) {
         const ReadResult read = readAll(c.contents);
         EXPECT_EQ(read.entries, entries);
         EXPECT_EQ(read.debug, debug);
+    }
+}
+
+// The reader takes whole byte positions straight from its buffer of 64 KiB
+// and the rest one character at a time: across the buffer's end, with line
+// feeds or CR LF, and with a bad digit at each place around that end, it
+// reads what getChunk reads and stops on the line of the bad digit.
+TEST(LogFileReader, ReadsAsGetChunkAcrossItsBuffer) {
+    File written(std::tmpfile());
+    for (uint32_t i = 0; i < 1200; ++i) writeLogEntry(written.get(), int(i % 2), i, bytesUpTo(int(i % 40)));
+    const std::string lf = contentsOf(written.get());
+    ASSERT_GT(lf.size(), 70000u);
+    std::string crlf;
+    for (const char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (const std::string* log : {&lf, static_cast<const std::string*>(&crlf)}) {
+        for (std::size_t at = 65530; at < 65550; ++at) {
+            SCOPED_TRACE(at);
+            std::string contents = *log;
+            const bool digit = std::isxdigit(static_cast<unsigned char>(contents[at])) != 0;
+            if (digit) contents[at] = 'z';
+            File file = fileWith(contents);
+            LogFileReader reader(file.get());
+            std::vector<Entry> entries;
+            Entry entry;
+            DebugSink previous = setDebugSink([](std::string_view) {});
+            while (reader.next(entry.payload, entry.timeStamp, entry.direction)) entries.push_back(entry);
+            setDebugSink(std::move(previous));
+            EXPECT_EQ(entries, readAll(contents).entries);
+            EXPECT_EQ(reader.malformedLine(), digit ? 1 + long(std::count(contents.begin(), contents.begin() + long(at), '\n')) : 0);
+            if (!digit) EXPECT_EQ(entries.size(), 1200u);
+        }
     }
 }
 

@@ -61,6 +61,8 @@ TEST_F(DumpCommandLineTest, ReadsWhatEachCommandLineAsks) {
         {{"--direction=c2s", "--match", "-->", "--name", "*", "@capture/Game.log"}, {{"@capture/Game.log", kGame}},
          TreeFormat::Text, false, false, 0},
         {{"--", "-x/Game.log"}, {{"-x/Game.log", kGame}}, TreeFormat::Text, false, false, -1},
+        {{"--json-lines", "--filter", "c2s", "--filter=game", "@capture/Game.log"}, {{"@capture/Game.log", kGame}},
+         TreeFormat::JsonLines, false, false, -1},
         {{"@missing/Auth.log"}, {{"@missing/Auth.log", kAuth}}, TreeFormat::Text, false, false, -1},
     };
     for (const auto& c : cases) {
@@ -120,6 +122,9 @@ TEST_F(DumpCommandLineTest, UsageErrorsSayWhatIsWrong) {
         {{"@empty"}, "'@empty' holds no GateKeeper.log, Auth.log or Game.log"},
         {{"@other"}, "'@other' holds no GateKeeper.log, Auth.log or Game.log"},
         {{"--protocol", "game", "@empty"}, "'@empty' holds no Game.log"},
+        {{"@capture", "--filter"}, "--filter needs an expression"},
+        {{"--json-lines", "--json", "@capture"}, "give --json or --json-lines, not both"},
+        {{"--stats", "--json-lines", "@capture"}, "--stats writes no messages: give --json for its JSON"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -135,9 +140,43 @@ TEST_F(DumpCommandLineTest, UsageErrorsSayWhatIsWrong) {
     }
 }
 
+// The filters of --filter and of the shorthands, in the order given, each
+// parsed; a syntax error says where, under the expression, without the usage
+// line.
+TEST_F(DumpCommandLineTest, FiltersAreParsedAndTheirErrorsShown) {
+    const DumpCommandLine commandLine = parseDumpCommandLine(withPaths(
+        {"--filter", "c2s or \"Trans ID\"", "--match", "say \"hi\"", "--name=Cli2*", "--filter=game", "@capture"}));
+    ASSERT_EQ(commandLine.action, Action::Dump) << commandLine.problem;
+    std::vector<QString> texts;
+    for (const DisplayFilter& filter : commandLine.settings.filter.filters()) texts.push_back(filter.text());
+    EXPECT_EQ(texts, (std::vector<QString>{"c2s or \"Trans ID\"", "text contains \"say \\\"hi\\\"\"", "name ~ \"Cli2*\"",
+                                           "game"}));
+    EXPECT_FALSE(commandLine.settings.filter.acceptsProtocol(kAuth));
+    EXPECT_TRUE(commandLine.settings.filter.acceptsDirection(1));
+
+    const struct {
+        std::string expression;
+        std::string problem;
+    } errors[] = {
+        {"c2s and", "--filter: column 8: expected a test after 'and'\n  c2s and\n         ^"},
+        {"\t\"Łódź\" = 1", "--filter: column 9: '=' is not an operator: write '==' to compare\n"
+                            "  \t\"Łódź\" = 1\n  \t       ^"},
+        // A line end inside the expression is shown as a blank, so that the caret stays under its column.
+        {"c2s\nand", "--filter: column 8: expected a test after 'and'\n  c2s and\n         ^"},
+    };
+    for (const auto& error : errors) {
+        SCOPED_TRACE(error.expression);
+        const DumpCommandLine failed = parseDumpCommandLine(withPaths({"--filter", error.expression, "@capture"}));
+        EXPECT_EQ(failed.action, Action::UsageError);
+        EXPECT_FALSE(failed.showUsage);
+        EXPECT_EQ(failed.problem, error.problem);
+    }
+}
+
 // The usage line and the help name every option.
 TEST(DumpHelp, NamesEveryOption) {
-    for (const char* option : {"--json", "--stats", "--time-order", "--protocol", "--direction", "--match", "--name"}) {
+    for (const char* option : {"--json", "--json-lines", "--stats", "--time-order", "--protocol", "--filter",
+                               "--direction", "--match", "--name"}) {
         SCOPED_TRACE(option);
         EXPECT_NE(std::string(dumpUsageLine()).find(option), std::string::npos);
         EXPECT_NE(std::string(dumpHelpText()).find(std::string("      ") + option), std::string::npos);

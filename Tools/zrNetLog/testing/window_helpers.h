@@ -54,8 +54,9 @@ private:
     QTimer poll_;
 };
 
-// What zrNetLogDump --transactions prints of a log as text (up to a malformed
-// entry): the window shows every message with its pairing's lines.
+// What zrNetLogDump --transactions prints of a log as text: the window shows
+// every message with its pairing's lines. For a log that stops at a malformed
+// entry, what was decoded before it (the dump then names the entry and fails).
 inline std::string dumpText(const QString& path, int protocolIndex) {
     QBuffer out;
     out.open(QIODevice::WriteOnly);
@@ -63,9 +64,7 @@ inline std::string dumpText(const QString& path, int protocolIndex) {
     settings.transactions = true;
     try {
         dumpLogs({{path.toStdString(), protocolIndex}}, out, settings);
-    } catch (const DumpFailure&) {
-        // A malformed entry ends the file: what was decoded before it stays
-        // written, as the window keeps it.
+    } catch (const MalformedInputs&) {
     }
     return out.data().toStdString();
 }
