@@ -18,7 +18,8 @@ void StoreFeed::attach(ChunkQueue& queue) {
     });
 }
 
-std::unique_ptr<DisplayTree> decodeMessageAgain(const MessageEntry& entry, const StoreInfo& store) {
+std::unique_ptr<DisplayTree> decodeMessageAgain(const MessageEntry& entry, const StoreInfo& store,
+                                                uint64_t* payloadBytes) {
     const DebugChannelMute mute;
     auto tree = std::make_unique<DisplayTree>();
     const MessageDecoder decode = messageDecoderFor(store.protocolIndex);
@@ -29,7 +30,9 @@ std::unique_ptr<DisplayTree> decodeMessageAgain(const MessageEntry& entry, const
     // The front record as the first decoding found it, with the bytes that
     // earlier messages had read: a rest of a record counts as read.
     if (entry.readBefore() > 0) queue.skip(entry.readBefore());
+    const uint64_t consumedBefore = queue.consumed();
     decodeNextMessage(decode, *tree, store.direction, queue);
+    if (payloadBytes != nullptr) *payloadBytes = queue.consumed() - consumedBefore;
     return tree;
 }
 

@@ -13,6 +13,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 // The messages the window shows: an entry of 16 bytes per message, the stores
@@ -53,7 +54,18 @@ public:
     const MessageEntry& entry(uint64_t message) const { return messages_[message]; }
     // The message's top line or decoded tree, from any thread.
     TopLine topLineOf(const MessageEntry& entry) const;
-    std::unique_ptr<DisplayTree> decodeAgain(const MessageEntry& entry) const;
+    // payloadBytes, when given, receives the bytes the decoding read or
+    // passed over, its identifier included (as zrNetLogDump --stats counts them).
+    std::unique_ptr<DisplayTree> decodeAgain(const MessageEntry& entry, uint64_t* payloadBytes = nullptr) const;
+
+    // A request's outcome once its pairing is known: answered and the time in
+    // whole ms to its first reply, or unanswered ("[No reply]"); nothing for a
+    // message that is no request or whose pairing is not settled yet. Any thread.
+    struct RequestOutcome {
+        bool answered = false;
+        int64_t firstReplyMs = 0;
+    };
+    std::optional<RequestOutcome> requestOutcome(uint64_t message) const;
 
     // Keeps a tree decoded elsewhere (a search's match) for the next tree().
     void keepTree(uint64_t message, std::shared_ptr<const DisplayTree> tree);
