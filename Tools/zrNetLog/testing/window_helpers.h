@@ -54,11 +54,16 @@ private:
     QTimer poll_;
 };
 
-// What zrNetLogDump prints of a log as text.
+// What zrNetLogDump prints of a log as text. A log that stops at a malformed
+// entry fails the dump once what came before it is written, as the window
+// shows what came before it too.
 inline std::string dumpText(const QString& path, int protocolIndex) {
     QBuffer out;
     out.open(QIODevice::WriteOnly);
-    dumpLogs({{QFile::encodeName(path).toStdString(), protocolIndex}}, out, TreeFormat::Text);
+    try {
+        dumpLogs({{QFile::encodeName(path).toStdString(), protocolIndex}}, out, TreeFormat::Text);
+    } catch (const DumpFailure&) {
+    }
     return out.data().toStdString();
 }
 

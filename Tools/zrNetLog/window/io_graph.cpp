@@ -156,11 +156,11 @@ void IoGraph::resetZoom() {
 }
 
 // A fine interval of the user's over a long range would make millions of
-// intervals: the range shrinks around its centre instead.
+// intervals, and so would an hour over years of a clock that wrapped at
+// every message: the range shrinks around its centre instead.
 void IoGraph::limitToMaxIntervals() {
-    if (!fixedIntervalMs_) return;
     const Range range = shownRange();
-    const double widest = kMaxIntervals * double(*fixedIntervalMs_) * kUnitsPerMs;
+    const double widest = kMaxIntervals * double(intervalMs()) * kUnitsPerMs;
     if (range.to - range.from <= widest) return;
     const double centre = (range.from + range.to) / 2;
     zoom_ = {std::max(0.0, centre - widest / 2), std::max(0.0, centre - widest / 2) + widest};
@@ -333,12 +333,25 @@ void IoGraph::paintEvent(QPaintEvent*) {
                 low = low < 0 ? values[i] : std::min(low, values[i]);
                 high = std::max(high, values[i]);
             }
+            // The highest as the line, the spread below it as thin strokes.
+            QVector<QLineF> spreads;
             for (std::size_t column = 0; column < columns.size(); ++column) {
                 if (columns[column].first < 0) continue;
                 const double x = plot.left() + double(column) + 0.5;
-                points << QPointF(x, yOf(columns[column].second)) << QPointF(x, yOf(columns[column].first));
+                points << QPointF(x, yOf(columns[column].second));
+                if (columns[column].first < columns[column].second)
+                    spreads << QLineF(x, yOf(columns[column].first), x, yOf(columns[column].second));
             }
+            QColor spreadColour = QColor::fromRgb(kLineLooks[line].colour);
+            spreadColour.setAlpha(0x50);
+            painter.setPen(QPen(spreadColour, 1));
+            painter.drawLines(spreads);
         }
+        // Qt draws a cosmetic pen of one pixel directly; a wider one is
+        // stroked into an outline and filled, which takes seconds for a
+        // line of a point per pixel.
+        if (points.size() > plot.width() / 4) pen.setWidthF(1);
+        painter.setPen(pen);
         painter.drawPolyline(points);
     }
     painter.restore();

@@ -4,6 +4,7 @@
 #include "analysis/message_outcome.h"
 #include "analysis/transactions.h"
 #include "capture/net_log_header.h"
+#include "window/store_decoding.h"
 #include "window/traffic_model.h"
 
 #include <QHash>
@@ -26,7 +27,13 @@ StatisticsBatch computeStatisticsBatch(const TrafficModel& model, uint64_t first
         MessageFacts facts;
         facts.storeId = storeId;
         facts.line = uint8_t(queueIndexOf(store.protocolIndex, store.direction));
-        const std::unique_ptr<DisplayTree> tree = model.decodeAgain(entry, &facts.payloadBytes);
+        // The store as looked up for the batch: a lookup per message would
+        // have every thread of the pool wait on the model's lock.
+        DecodedAgain about;
+        const std::unique_ptr<DisplayTree> tree =
+            store.store != nullptr ? decodeMessageAgain(entry, store, &about) : std::make_unique<DisplayTree>();
+        facts.payloadBytes = about.payloadBytes;
+        facts.timeStamp = about.timeStamp;
         const DisplayNode* top = tree->firstTop();
         if (top == nullptr) {
             // Its records are gone (the model was cleared meanwhile): the top
@@ -34,7 +41,6 @@ StatisticsBatch computeStatisticsBatch(const TrafficModel& model, uint64_t first
             topLineOnly.clear();
             top = topLineOnly.appendTopNode(model.topLineOf(entry).text);
         }
-        if (store.store != nullptr) facts.timeStamp = store.store->timeStampAt(entry.front());
         const MessageOutcome outcome = outcomeOf(*top);
         if (outcome.invalid) facts.flags |= MessageFacts::kInvalid;
         if (outcome.overBudget) facts.flags |= MessageFacts::kOverBudget;

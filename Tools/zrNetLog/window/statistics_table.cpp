@@ -33,6 +33,11 @@ std::optional<Cell> requestCell(const NameStats& name, uint64_t value) {
     if (name.requests == 0) return std::nullopt;
     return numberCell(value);
 }
+// Answered and unanswered stay blank until some request's pairing is known.
+std::optional<Cell> settledCell(const NameStats& name, uint64_t value) {
+    if (name.times.count() == 0) return std::nullopt;
+    return numberCell(value);
+}
 template <typename Get>
 std::optional<Cell> summaryCell(const NameStats& name, Get get) {
     if (name.requests == 0 || !name.summary) return std::nullopt;
@@ -41,47 +46,54 @@ std::optional<Cell> summaryCell(const NameStats& name, Get get) {
 
 struct ColumnSpec {
     const char* title;
+    const char* widest;   // a text as wide as the column's usual widest
     bool alignRight;
     CellOf cell;
 };
 
 const ColumnSpec kColumns[StatisticsTableModel::kColumnCount] = {
-    {"Message", false, [](const NameStats& n, const SectionStats&) { return std::optional<Cell>(Cell{n.name, n.name}); }},
-    {"Count", true, [](const NameStats& n, const SectionStats&) { return numberCell(n.count); }},
-    {"Payload bytes", true, [](const NameStats& n, const SectionStats&) { return numberCell(n.payloadBytes); }},
-    {"Share", true,
+    {"Message", "Cli2GateKeeper_AuthSrvIpAddressRequest", false,
+     [](const NameStats& n, const SectionStats&) { return std::optional<Cell>(Cell{n.name, n.name}); }},
+    {"Count", "99999999", true,
+     [](const NameStats& n, const SectionStats&) { return numberCell(n.count); }},
+    {"Payload bytes", "9999999999", true,
+     [](const NameStats& n, const SectionStats&) { return numberCell(n.payloadBytes); }},
+    {"Share", "100.00%", true,
      [](const NameStats& n, const SectionStats& s) {
          const double share = s.count == 0 ? 0.0 : 100.0 * double(n.count) / double(s.count);
          return std::optional<Cell>(Cell{QString::number(share, 'f', 2) + QLatin1Char('%'), share});
      }},
-    {"First", false,
+    {"First", "00000.000", false,
      [](const NameStats& n, const SectionStats&) {
          return std::optional<Cell>(Cell{timeText(n.firstStamp), qulonglong(n.firstUnwrapped)});
      }},
-    {"Last", false,
+    {"Last", "00000.000", false,
      [](const NameStats& n, const SectionStats&) {
          return std::optional<Cell>(Cell{timeText(n.lastStamp), qulonglong(n.lastUnwrapped)});
      }},
-    {"Requests", true, [](const NameStats& n, const SectionStats&) { return requestCell(n, n.requests); }},
-    {"Answered", true, [](const NameStats& n, const SectionStats&) { return requestCell(n, n.times.answered()); }},
-    {"Unanswered", true, [](const NameStats& n, const SectionStats&) { return requestCell(n, n.times.unanswered()); }},
-    {"Min ms", true,
+    {"Requests", "9999999", true,
+     [](const NameStats& n, const SectionStats&) { return requestCell(n, n.requests); }},
+    {"Answered", "9999999", true,
+     [](const NameStats& n, const SectionStats&) { return settledCell(n, n.times.answered()); }},
+    {"Unanswered", "9999999", true,
+     [](const NameStats& n, const SectionStats&) { return settledCell(n, n.times.unanswered()); }},
+    {"Min ms", "99999", true,
      [](const NameStats& n, const SectionStats&) {
          return summaryCell(n, [](const ResponseTimes::Summary& s) { return msCell(double(s.min), 0); });
      }},
-    {"Mean ms", true,
+    {"Mean ms", "99999.9", true,
      [](const NameStats& n, const SectionStats&) {
          return summaryCell(n, [](const ResponseTimes::Summary& s) { return msCell(s.mean, 1); });
      }},
-    {"Median ms", true,
+    {"Median ms", "99999.5", true,
      [](const NameStats& n, const SectionStats&) {
          return summaryCell(n, [](const ResponseTimes::Summary& s) { return medianCell(s.median); });
      }},
-    {"P95 ms", true,
+    {"P95 ms", "99999", true,
      [](const NameStats& n, const SectionStats&) {
          return summaryCell(n, [](const ResponseTimes::Summary& s) { return msCell(double(s.p95), 0); });
      }},
-    {"Max ms", true,
+    {"Max ms", "99999", true,
      [](const NameStats& n, const SectionStats&) {
          return summaryCell(n, [](const ResponseTimes::Summary& s) { return msCell(double(s.max), 0); });
      }},
@@ -108,13 +120,7 @@ const NameStats* lastOf(const SectionStats& section) {
 
 std::optional<Cell> sectionCell(int line, const SectionStats& section, int column) {
     switch (column) {
-    case StatisticsTableModel::kMessage:
-        return Cell{StatisticsTableModel::sectionTitle(line) +
-                        QStringLiteral(" (invalid: %1, over budget: %2, incomplete: %3)")
-                            .arg(section.invalid)
-                            .arg(section.overBudget)
-                            .arg(section.incomplete),
-                    line};
+    case StatisticsTableModel::kMessage: return Cell{StatisticsTableModel::sectionRowText(line, section), line};
     case StatisticsTableModel::kCount: return numberCell(section.count);
     case StatisticsTableModel::kPayloadBytes: return numberCell(section.payloadBytes);
     case StatisticsTableModel::kShare: return Cell{QStringLiteral("100.00%"), 100.0};
@@ -149,6 +155,15 @@ StatisticsTableModel::StatisticsTableModel(const TrafficStatistics& statistics, 
 QString StatisticsTableModel::sectionTitle(int line) {
     return QStringLiteral("%1, %2").arg(QLatin1String(kDumpProtocolNames[line / 2].shown),
                                         QLatin1String(kDumpDirectionNames[line % 2].shown));
+}
+
+QString StatisticsTableModel::sectionRowText(int line, const TrafficStatistics::SectionStats& section) {
+    QStringList outcomes;
+    if (section.invalid > 0) outcomes << tr("%1 invalid").arg(section.invalid);
+    if (section.overBudget > 0) outcomes << tr("%1 over budget").arg(section.overBudget);
+    if (section.incomplete > 0) outcomes << tr("%1 incomplete").arg(section.incomplete);
+    const QString title = sectionTitle(line);
+    return outcomes.isEmpty() ? title : QStringLiteral("%1 (%2)").arg(title, outcomes.join(QStringLiteral(", ")));
 }
 
 int StatisticsTableModel::lineOf(const QModelIndex& sectionRow) const {
@@ -211,6 +226,8 @@ QVariant StatisticsTableModel::data(const QModelIndex& index, int role) const {
     // Blanks sort before every number.
     return cell ? cell->key : QVariant(-1.0);
 }
+
+QString StatisticsTableModel::widestText(int column) { return QString::fromLatin1(kColumns[column].widest); }
 
 QVariant StatisticsTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return QVariant();

@@ -4,9 +4,10 @@
 #include <QFont>
 #include <QString>
 
+#include "window/traffic_statistics.h"
+
 #include <vector>
 
-class TrafficStatistics;
 
 // The statistics as a tree of rows: a row per protocol and direction, with a
 // row per message name below it. Each column's text is shown; its value
@@ -48,11 +49,17 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+    // A text as wide as a column's usual widest, to size it by.
+    static QString widestText(int column);
+
     // The line (queue index) of a section row's protocol and direction.
     int lineOf(const QModelIndex& sectionRow) const;
 
-    // The protocol and direction as the table's section rows name them.
+    // The protocol and direction as the table's section rows name them, and
+    // a section row's text: the title with its invalid, over-budget and
+    // incomplete messages where it has any.
     static QString sectionTitle(int line);
+    static QString sectionRowText(int line, const TrafficStatistics::SectionStats& section);
 
 private:
     void update();

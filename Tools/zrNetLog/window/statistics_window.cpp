@@ -42,7 +42,7 @@ StatisticsWindow::StatisticsWindow(TrafficModel& model, QWidget* parent)
     };
     createWidgets();
     createConnections();
-    resize(960, 600);
+    resize(1320, 680);
     updateStatus();
 }
 
@@ -71,8 +71,14 @@ void StatisticsWindow::createWidgets() {
     table_->setExpandsOnDoubleClick(false);
     table_->header()->setStretchLastSection(false);
     table_->header()->setSectionResizeMode(QHeaderView::Interactive);
-    table_->setColumnWidth(StatisticsTableModel::kMessage, 300);
-    for (int column = 1; column < StatisticsTableModel::kColumnCount; ++column) table_->setColumnWidth(column, 80);
+    for (int column = 0; column < StatisticsTableModel::kColumnCount; ++column) {
+        const QString title = rows_->headerData(column, Qt::Horizontal).toString();
+        // Message rows are indented below their section's row.
+        const int indent = column == StatisticsTableModel::kMessage ? 2 * table_->indentation() : 0;
+        table_->setColumnWidth(column, indent + 16 + std::max(table_->fontMetrics().horizontalAdvance(title),
+                                                              table_->fontMetrics().horizontalAdvance(
+                                                                  StatisticsTableModel::widestText(column))));
+    }
     exportCsvButton_ = new QPushButton(tr("Export &CSV..."));
     auto* tableButtons = new QHBoxLayout;
     tableButtons->addStretch(1);
@@ -143,6 +149,11 @@ void StatisticsWindow::createWidgets() {
 
 void StatisticsWindow::createConnections() {
     connect(table_, &QTreeView::doubleClicked, this, &StatisticsWindow::onRowActivated);
+    // A section shows its messages as soon as it comes.
+    connect(sorted_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
+        if (parent.isValid()) return;
+        for (int row = first; row <= last; ++row) table_->expand(sorted_->index(row, 0));
+    });
     connect(exportCsvButton_, &QPushButton::clicked, this, &StatisticsWindow::onExportCsv);
     connect(exportPngButton_, &QPushButton::clicked, this, &StatisticsWindow::onExportPng);
     connect(cancelButton_, &QPushButton::clicked, this, &StatisticsWindow::onCancelOrContinue);

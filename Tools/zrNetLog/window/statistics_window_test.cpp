@@ -73,6 +73,8 @@ std::map<QString, ShownSection> shownTable(StatisticsWindow& statistics) {
             shown.rows.push_back(cells);
         }
         sections.emplace(shown.totals[0].section(QStringLiteral(" ("), 0, 0), shown);
+        // Every section is opened at once.
+        EXPECT_TRUE(statistics.table()->isExpanded(section));
     }
     return sections;
 }
@@ -100,12 +102,12 @@ void expectTableEqualsDump(StatisticsWindow& statistics, const QStringList& dump
         SCOPED_TRACE(title.toStdString());
         ASSERT_EQ(shown.count(title), 1u);
         const ShownSection& table = shown.at(title);
+        QStringList outcomes;
+        for (const auto& [key, words] : {std::pair{"invalid", "invalid"}, std::pair{"overBudget", "over budget"},
+                                         std::pair{"incomplete", "incomplete"}})
+            if (section[key].toInteger() > 0) outcomes << QStringLiteral("%1 %2").arg(section[key].toInteger()).arg(words);
         EXPECT_EQ(table.totals[StatisticsTableModel::kMessage],
-                  QStringLiteral("%1 (invalid: %2, over budget: %3, incomplete: %4)")
-                      .arg(title)
-                      .arg(section["invalid"].toInteger())
-                      .arg(section["overBudget"].toInteger())
-                      .arg(section["incomplete"].toInteger()));
+                  outcomes.isEmpty() ? title : title + " (" + outcomes.join(", ") + ")");
         EXPECT_EQ(table.totals[StatisticsTableModel::kCount], QString::number(section["count"].toInteger()));
         EXPECT_EQ(table.totals[StatisticsTableModel::kPayloadBytes],
                   QString::number(section["payloadBytes"].toInteger()));

@@ -19,7 +19,7 @@ void StoreFeed::attach(ChunkQueue& queue) {
 }
 
 std::unique_ptr<DisplayTree> decodeMessageAgain(const MessageEntry& entry, const StoreInfo& store,
-                                                uint64_t* payloadBytes) {
+                                                DecodedAgain* about) {
     const DebugChannelMute mute;
     auto tree = std::make_unique<DisplayTree>();
     const MessageDecoder decode = messageDecoderFor(store.protocolIndex);
@@ -31,8 +31,9 @@ std::unique_ptr<DisplayTree> decodeMessageAgain(const MessageEntry& entry, const
     // earlier messages had read: a rest of a record counts as read.
     if (entry.readBefore() > 0) queue.skip(entry.readBefore());
     const uint64_t consumedBefore = queue.consumed();
+    if (about != nullptr) about->timeStamp = queue.frontTime();
     decodeNextMessage(decode, *tree, store.direction, queue);
-    if (payloadBytes != nullptr) *payloadBytes = queue.consumed() - consumedBefore;
+    if (about != nullptr) about->payloadBytes = queue.consumed() - consumedBefore;
     return tree;
 }
 

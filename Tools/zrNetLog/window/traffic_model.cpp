@@ -38,11 +38,10 @@ TopLine TrafficModel::topLineOf(const MessageEntry& entry) const {
     return ::topLineOf(entry, timeStamp, topLines_);
 }
 
-std::unique_ptr<DisplayTree> TrafficModel::decodeAgain(const MessageEntry& entry, uint64_t* payloadBytes) const {
+std::unique_ptr<DisplayTree> TrafficModel::decodeAgain(const MessageEntry& entry) const {
     const StoreInfo info = store(entry.storeId());
-    if (payloadBytes != nullptr) *payloadBytes = 0;
     if (!info.store) return std::make_unique<DisplayTree>();
-    return decodeMessageAgain(entry, info, payloadBytes);
+    return decodeMessageAgain(entry, info);
 }
 
 std::shared_ptr<const DisplayTree> TrafficModel::tree(uint64_t message, int waitMs) {

@@ -54,9 +54,7 @@ public:
     const MessageEntry& entry(uint64_t message) const { return messages_[message]; }
     // The message's top line or decoded tree, from any thread.
     TopLine topLineOf(const MessageEntry& entry) const;
-    // payloadBytes, when given, receives the bytes the decoding read or
-    // passed over, its identifier included (as zrNetLogDump --stats counts them).
-    std::unique_ptr<DisplayTree> decodeAgain(const MessageEntry& entry, uint64_t* payloadBytes = nullptr) const;
+    std::unique_ptr<DisplayTree> decodeAgain(const MessageEntry& entry) const;
 
     // A request's outcome once its pairing is known: answered and the time in
     // whole ms to its first reply, or unanswered ("[No reply]"); nothing for a
