@@ -65,5 +65,6 @@ sleep 1
 xdotool key alt+g
 sleep 2
 import -window "$statistics" "$work/graph.png"
-convert "$work/table.png" "$work/graph.png" -append -strip -colors 128 "PNG8:$out"
+# ImageMagick's own (Debian's imagemagick), whatever else is first on the PATH.
+/usr/bin/convert "$work/table.png" "$work/graph.png" -append -strip -colors 128 "PNG8:$out"
 echo "$out: $(stat -c %s "$out") bytes"
