@@ -10,7 +10,10 @@
 
 #include "capture/log_file.h"
 #include "game/message_queues.h"
+#include "window/io_graph.h"
+#include "window/statistics_window.h"
 #include "window/traffic_model.h"
+#include "window/traffic_statistics.h"
 #include "window/traffic_view.h"
 #include "window/zrnetlog_gui.h"
 #include "testing/sample_traffic.h"
@@ -30,6 +33,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 
 #include <benchmark/benchmark.h>
 
@@ -447,6 +451,75 @@ void filterArguments(benchmark::internal::Benchmark* benchmark) {
     for (const int megabytes : sizes) benchmark->Args({kGame, megabytes});
 }
 BENCHMARK(BM_Filter)->ArgNames({"protocol", "MB"})->Apply(filterArguments)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// The Statistics window opened on a loaded log: the time until every
+// message is counted and shown, against zrNetLogDump --stats on the same file
+// in the same run, with the longest time between two turns of the event loop
+// while it counts, the memory the counts hold, and the time to paint the I/O
+// graph over the whole log and at 1 ms intervals (counted from the messages).
+//   Arguments: protocol index, log size in MB.
+void BM_Statistics(benchmark::State& state) {
+    const int protocolIndex = int(state.range(0));
+    const int megabytes = int(state.range(1));
+    static QTemporaryDir dir;
+    const QString path = benchLog(dir, protocolIndex, megabytes);
+    const char* protocolNames[] = {"gatekeeper", "auth", "game"};
+    for (auto _ : state) {
+        const double dumpSeconds = dumpSecondsOf({"--stats", "--protocol", protocolNames[protocolIndex], path});
+        auto window = std::make_unique<zrNetLogGUI>();
+        window->show();
+        window->openPaths({path}, protocolIndex);
+        runEventsUntil([&] { return !window->isLoading(); });
+        const Memory loaded = memoryNow();
+        resetPeakMemory();
+        window->showStatistics(0);
+        StatisticsWindow& statistics = *window->statisticsWindow();
+        auto watch = std::make_unique<Responsiveness>(statistics.table()->viewport());
+        const double statisticsSeconds = secondsOf([&] {
+            runEventsUntil([&] { return statistics.statistics().isUpToDate(); });
+            statistics.repaint();
+        });
+        const double gapMs = double(watch->longestGapMs());
+        watch.reset();
+        const Memory counted = memoryNow();
+        state.SetIterationTime(statisticsSeconds);
+
+        statistics.showTab(StatisticsWindow::Tab::Graph);
+        QCoreApplication::processEvents();
+        IoGraph& graph = *statistics.graph();
+        const double graphMs = 1000 * secondsOf([&] { graph.repaint(); });
+        graph.setFixedInterval(1);
+        const double fineGraphMs = 1000 * secondsOf([&] { graph.repaint(); });
+
+        state.counters["messages"] = double(window->model()->messageCount());
+        state.counters["dump_stats_s"] = dumpSeconds;
+        state.counters["statistics_s"] = statisticsSeconds;
+        state.counters["statistics_vs_dump"] = statisticsSeconds / dumpSeconds;
+        state.counters["gap_ms"] = gapMs;
+        state.counters["counts_MB"] = double(statistics.statistics().bins().heldBytes() +
+                                             statistics.statistics().timeline().heldBytes()) / 1e6;
+        state.counters["peak_over_loaded_MB"] = (counted.peakBytes - loaded.residentBytes) / 1e6;
+        state.counters["graph_paint_ms"] = graphMs;
+        state.counters["graph_1ms_paint_ms"] = fineGraphMs;
+        state.counters["bin_ms"] = double(statistics.statistics().bins().baseMs());
+        state.counters["threads"] = double(window->model()->pool().threadCount());
+        window->close();
+        window.reset();
+    }
+}
+// Game and GateKeeper logs of 200 MB; of 1000 MB too with ZR_BENCH_LARGE=1.
+void statisticsArguments(benchmark::internal::Benchmark* benchmark) {
+    std::vector<int> sizes{200};
+    if (qEnvironmentVariableIntValue("ZR_BENCH_LARGE") == 1) sizes.push_back(1000);
+    for (const int megabytes : sizes)
+        for (const int protocolIndex : {int(kGame), int(kGateKeeper)}) benchmark->Args({protocolIndex, megabytes});
+}
+BENCHMARK(BM_Statistics)
+    ->ArgNames({"protocol", "MB"})
+    ->Apply(statisticsArguments)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 // A live capture flooded by the stand-in client zrNetLogFloodClient, started
 // by "&Launch!": the time until every record has arrived (read and logged by

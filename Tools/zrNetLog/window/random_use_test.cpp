@@ -21,8 +21,11 @@
 #include "testing/payload_builder.h"
 #include "testing/sample_traffic.h"
 #include "testing/window_helpers.h"
+#include "analysis/message_names.h"
 #include "window/client_path_completer.h"
+#include "window/statistics_window.h"
 #include "window/traffic_model.h"
+#include "window/traffic_statistics.h"
 #include "window/traffic_view.h"
 
 #include <QApplication>
@@ -333,8 +336,44 @@ protected:
         openWindow();
     }
 
+    // Opens the Statistics window on one of its tabs, or closes it.
+    void statistics() {
+        StatisticsWindow* shown = window->statisticsWindow();
+        if (shown != nullptr && shown->isVisible() && pick(2) == 0) {
+            shown->close();
+            return;
+        }
+        window->showStatistics(int(pick(2)));
+    }
+
+    // Once counted, the statistics count every message the window holds,
+    // each under the name its top line shows.
+    void checkStatistics() {
+        StatisticsWindow* shown = window->statisticsWindow();
+        if (shown == nullptr || !shown->isVisible()) return;
+        ASSERT_TRUE(processEventsUntil([&] { return shown->statistics().isUpToDate(); }, 120000))
+            << "the statistics do not settle";
+        watch.pause();
+        std::map<QString, uint64_t> names;
+        DisplayTree top;
+        for (uint64_t i = 0; i < window->model()->messageCount(); ++i) {
+            top.clear();
+            ++names[messageNameOf(*top.appendTopNode(window->model()->topLine(i).text)).toString()];
+        }
+        std::map<QString, uint64_t> counted;
+        uint64_t all = 0;
+        for (int line = 0; line < IoBins::kLines; ++line) {
+            const TrafficStatistics::SectionStats& section = shown->statistics().section(line);
+            all += section.count;
+            for (const TrafficStatistics::NameStats& name : section.names) counted[name.name] += name.count;
+        }
+        watch.resume();
+        ASSERT_EQ(all, window->model()->messageCount());
+        ASSERT_EQ(counted, names);
+    }
+
     void act() {
-        switch (pick(20)) {
+        switch (pick(21)) {
         case 0: case 1: case 2: {
             const LogCase& log = goodLogs[pick(uint32_t(goodLogs.size()))];
             note("load " + log.path.toStdString());
@@ -377,6 +416,7 @@ protected:
         case 15: case 16: note("navigate"); navigate(); break;
         case 17: note("autoscroll"); window->findChild<QCheckBox*>()->toggle(); break;
         case 18: note("restart"); restart(); break;
+        case 19: note("statistics"); statistics(); break;
         default: note("wait"); QTest::qWait(int(50 + pick(400))); break;
         }
         QTest::qWait(int(pick(60)));
@@ -414,6 +454,7 @@ protected:
         }
         for (Given& each : given) each.running = false;
         ASSERT_TRUE(missing.empty()) << missing.size() << " messages missing, such as:\n" << missing.begin()->first;
+        checkStatistics();
         std::map<std::string, int> allowed;
         for (const Given& each : given)
             for (const std::string& text : *each.messages) ++allowed[text];

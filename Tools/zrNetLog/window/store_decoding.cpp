@@ -40,7 +40,8 @@ bool StoreFeed::hasReadAll() const {
     return waitingAfter != 0 && store_->recordCount() + 1 == waitingAfter;
 }
 
-std::unique_ptr<DisplayTree> decodeMessageAgain(const MessageEntry& entry, const StoreInfo& store) {
+std::unique_ptr<DisplayTree> decodeMessageAgain(const MessageEntry& entry, const StoreInfo& store,
+                                                DecodedAgain* about) {
     const DebugChannelMute mute;
     auto tree = std::make_unique<DisplayTree>();
     const MessageDecoder decode = messageDecoderFor(store.protocolIndex);
@@ -51,7 +52,10 @@ std::unique_ptr<DisplayTree> decodeMessageAgain(const MessageEntry& entry, const
     // The front record as the first decoding found it, with the bytes that
     // earlier messages had read: a rest of a record counts as read.
     if (entry.readBefore() > 0) queue.skip(entry.readBefore());
+    const uint64_t consumedBefore = queue.consumed();
+    if (about != nullptr) about->timeStamp = queue.frontTime();
     decodeNextMessage(decode, *tree, store.direction, queue);
+    if (about != nullptr) about->payloadBytes = queue.consumed() - consumedBefore;
     return tree;
 }
 

@@ -66,7 +66,16 @@ struct StoreInfo {
 // Decodes the message an entry stands for again, from its store, into a tree
 // of its own: the same nodes as when it was first decoded. The debug channel
 // stays quiet meanwhile; it had the message's lines the first time.
-std::unique_ptr<DisplayTree> decodeMessageAgain(const MessageEntry& entry, const StoreInfo& store);
+// About, when given, receives what the decoding tells besides the tree.
+struct DecodedAgain {
+    // The bytes of its records that the decoding read or passed over, its
+    // identifier included.
+    uint64_t payloadBytes = 0;
+    // The stamp of the record its first byte came from.
+    uint32_t timeStamp = 0;
+};
+std::unique_ptr<DisplayTree> decodeMessageAgain(const MessageEntry& entry, const StoreInfo& store,
+                                                DecodedAgain* about = nullptr);
 
 // Decodes the messages of one store on a thread of its own, as they arrive,
 // into entries that the window collects. A message that waits for the rest of

@@ -12,6 +12,7 @@
 #include "window/freed_memory.h"
 #include "window/capture_decoding.h"
 #include "window/log_load.h"
+#include "window/statistics_window.h"
 #include "window/traffic_model.h"
 #include "window/traffic_view.h"
 #include "window/tree_search.h"
@@ -134,6 +135,8 @@ zrNetLogGUI::zrNetLogGUI(QWidget* parent) : QMainWindow(parent) {
 }
 
 zrNetLogGUI::~zrNetLogGUI() {
+    // It reads the model: it goes first.
+    delete statistics_;
     stopCapture();
     export_.reset();
     search_.reset();
@@ -224,6 +227,34 @@ void zrNetLogGUI::createMenus() {
     file->addSeparator();
     quitAction_ = file->addAction(tr("&Quit"), this, &QWidget::close);
     quitAction_->setShortcut(QKeySequence::Quit);
+
+    QMenu* statistics = menuBar()->addMenu(tr("&Statistics"));
+    statistics->addAction(tr("&Messages..."), this, [this] { showStatistics(0); });
+    statistics->addAction(tr("&I/O Graph..."), this, [this] { showStatistics(1); });
+}
+
+void zrNetLogGUI::showStatistics(int tab) {
+    if (statistics_ == nullptr) {
+        statistics_ = new StatisticsWindow(*model_, this);
+        connect(statistics_, &StatisticsWindow::filterRequested, this, &zrNetLogGUI::setFilterText);
+        connect(statistics_, &StatisticsWindow::messageChosen, this, &zrNetLogGUI::goToMessage);
+    }
+    statistics_->showTab(tab == 0 ? StatisticsWindow::Tab::Messages : StatisticsWindow::Tab::Graph);
+    statistics_->show();
+    statistics_->raise();
+    statistics_->activateWindow();
+}
+
+void zrNetLogGUI::setFilterText(const QString& text) {
+    filterText_->setText(text);
+    onApplyFilter();
+}
+
+void zrNetLogGUI::goToMessage(uint64_t modelIndex) {
+    const uint64_t shown = displayed_->firstShownAtOrAfter(modelIndex);
+    if (shown >= displayed_->messageCount()) return;
+    view_->setCurrentNode(NodeRef{shown, 0});
+    view_->scrollToNode(NodeRef{shown, 0}, TrafficView::Placement::Centre);
 }
 
 void zrNetLogGUI::createTreeActions() {

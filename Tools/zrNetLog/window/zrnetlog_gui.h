@@ -28,6 +28,7 @@ class CaptureDecoding;
 class DisplayedMessages;
 class MessageExport;
 class PipeThread;
+class StatisticsWindow;
 class TrafficModel;
 class TrafficView;
 class TreeSearch;
@@ -89,6 +90,16 @@ public:
     bool isExporting() const { return export_ != nullptr; }
     // Whether messages are still being decoded from a capture or a load.
     bool isDecoding() const;
+
+    // The Statistics window, once the Statistics menu has opened it.
+    StatisticsWindow* statisticsWindow() const { return statistics_; }
+    // Opens the Statistics window on its table (0) or its I/O graph (1).
+    void showStatistics(int tab);
+    // Puts a display filter in the filter bar and applies it.
+    void setFilterText(const QString& text);
+    // Makes the message current (the model's index), or, where the filter
+    // hides it, the first shown after it; scrolls it into view.
+    void goToMessage(uint64_t modelIndex);
 
 public slots:
     void onLaunch();
@@ -183,6 +194,7 @@ private:
 
     TrafficModel* model_ = nullptr;
     DisplayedMessages* displayed_ = nullptr;
+    StatisticsWindow* statistics_ = nullptr;
     TrafficView* view_ = nullptr;
     QLineEdit* clientPath_ = nullptr;
     QLineEdit* searchText_ = nullptr;
