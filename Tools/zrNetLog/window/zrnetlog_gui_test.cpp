@@ -13,6 +13,7 @@
 #include "testing/payload_builder.h"
 #include "testing/preorder_walk.h"
 #include "testing/sample_traffic.h"
+#include "testing/system_reasons.h"
 #include "window/client_path_completer.h"
 #include "window/traffic_model.h"
 #include "window/traffic_view.h"
@@ -294,7 +295,7 @@ TEST_F(Window, UnreadableLogShowsTheErrorBox) {
     const BoxCatcher::Box& box = catcher.boxes[0];
     EXPECT_EQ(box.title, "Error");
     EXPECT_EQ(box.text, "Cannot open log file");
-    EXPECT_EQ(box.details, QDir::toNativeSeparators(missing) + "\n" + QString::fromLocal8Bit(std::strerror(ENOENT)));
+    EXPECT_EQ(box.details, QDir::toNativeSeparators(missing) + "\n" + QString::fromUtf8(missingFileReason()));
     EXPECT_EQ(box.icon, QMessageBox::Critical);
     EXPECT_EQ(box.buttons, QMessageBox::Ok);
     EXPECT_FALSE(window.isLoading());
