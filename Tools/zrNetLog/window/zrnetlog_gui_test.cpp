@@ -754,8 +754,11 @@ TEST_F(Window, ClosingDuringALoadStopsItSavesTheSettingsAndEndsTheProgram) {
     EXPECT_EQ(QApplication::exec(), 0);
     watcher.stop();
     failSafe.stop();
-    // A quit that arrives after the loop has ended must not end the next
-    // test's loops (a message box's among them).
+    // Qt posts a quit of its own when the last window closes; on Windows it
+    // comes after the loop has ended, and delivered then it made the next
+    // event loops of the test program end at once (a message box's, a
+    // search's): it is dropped.
+    QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
     QCoreApplication::processEvents();
 
     EXPECT_FALSE(window.isVisible());
