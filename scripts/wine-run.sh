@@ -40,4 +40,10 @@ mkdir -p "$(dirname "$WINEPREFIX")"
     wine rundll32.exe user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1 9>&- || true
   fi
 ) 9>"$WINEPREFIX.lock" || exit 1
+# The tests' display has no window manager, and Wine hands top-level windows
+# to one and then waits up to two seconds, at each window it hides, for the
+# window manager to say it has: every message box that a test closes cost
+# that. So the program being run keeps its windows to itself.
+wine reg add "HKCU\\Software\\Wine\\AppDefaults\\${1##*/}\\X11 Driver" /v Managed /d N /f \
+  </dev/null >/dev/null 2>&1 || true
 exec wine "$@"
