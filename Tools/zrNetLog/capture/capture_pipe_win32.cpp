@@ -18,11 +18,14 @@ std::string toUtf8(const wchar_t* text, int units) {
 }
 
 // The system message table's text for an error, default language, at most
-// 1024 wide characters.
+// 1024 wide characters, without the full stop and line end that the system's
+// messages end with: it reads as strerror's texts do in the lines it goes into.
 std::string systemErrorText(DWORD error) {
     wchar_t buffer[1024];
-    const DWORD units = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                                       buffer, 1024, nullptr);
+    DWORD units = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                                 buffer, 1024, nullptr);
+    while (units > 0 && (buffer[units - 1] == L'\r' || buffer[units - 1] == L'\n')) --units;
+    if (units > 0 && buffer[units - 1] == L'.') --units;
     return toUtf8(buffer, int(units));
 }
 

@@ -9,6 +9,7 @@
 #include "testing/event_loop_watch.h"
 #include "testing/event_wait.h"
 #include "testing/payload_builder.h"
+#include "testing/system_reasons.h"
 #include "window/traffic_model.h"
 #include "window/traffic_view.h"
 
@@ -31,8 +32,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -315,7 +314,7 @@ TEST_F(LiveCapture, OnlyAClientCutInsideARecordIsReported) {
         std::vector<uint8_t> tail;   // sent after one whole record
         std::string debugText;
     };
-    const std::string brokenPipe = "[Error reading pipe]\n" + std::string(std::strerror(EPIPE)) + "\n";
+    const std::string brokenPipe = "[Error reading pipe]\n" + brokenPipeReason() + "\n";
     const Case cases[] = {
         {"orderly end", {}, ""},
         {"cut inside a header", std::vector<uint8_t>(header, header + 10), brokenPipe},

@@ -14,6 +14,7 @@
 #include "testing/payload_builder.h"
 #include "testing/preorder_walk.h"
 #include "testing/sample_traffic.h"
+#include "testing/system_reasons.h"
 #include "window/client_path_completer.h"
 #include "window/traffic_model.h"
 #include "window/traffic_view.h"
@@ -48,12 +49,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #ifndef _WIN32
@@ -190,7 +191,7 @@ TEST_F(Window, UnreadableLogShowsTheErrorBox) {
     const BoxCatcher::Box& box = catcher.boxes[0];
     EXPECT_EQ(box.title, "Error");
     EXPECT_EQ(box.text, "Cannot open log file");
-    EXPECT_EQ(box.details, QDir::toNativeSeparators(missing) + "\n" + QString::fromLocal8Bit(std::strerror(ENOENT)));
+    EXPECT_EQ(box.details, QDir::toNativeSeparators(missing) + "\n" + QString::fromUtf8(missingFileReason()));
     EXPECT_EQ(box.icon, QMessageBox::Critical);
     EXPECT_EQ(box.buttons, QMessageBox::Ok);
     EXPECT_FALSE(window.isLoading());
@@ -514,44 +515,102 @@ QString writeRequests(const QTemporaryDir& dir, const QString& name, int count) 
     return path;
 }
 
+// A Game log of the server's pings, Ping Times 0, 1, ..., but for a notify
+// message at notifyAt, which writes a debug line as it is decoded.
+QString writePingsAndANotify(const QTemporaryDir& dir, const QString& name, int count, int notifyAt) {
+    const QString path = dir.filePath(name);
+    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
+    for (int i = 0; i < count; ++i)
+        writeLogEntry(file, 1, uint32_t(i) * 10000,
+                      i == notifyAt ? notifyEventFloodPayload(1) : PayloadBuilder().u16(0).u32(uint32_t(i)).data());
+    std::fclose(file);
+    return path;
+}
+
+// Holds a thread that writes to the debug channel there until released, so
+// that a load's decoding waits at the message that writes; released, it lets
+// every line go by.
+class DebugLineHold {
+public:
+    DebugLineHold() {
+        previous_ = setDebugSink([this](std::string_view) {
+            std::unique_lock lock(mutex_);
+            held_ = true;
+            // A test that fails lets it go after a while instead of hanging.
+            changed_.wait_for(lock, std::chrono::seconds(60), [this] { return released_; });
+        });
+    }
+    ~DebugLineHold() {
+        release();
+        setDebugSink(std::move(previous_));
+    }
+    bool isHolding() {
+        const std::lock_guard lock(mutex_);
+        return held_ && !released_;
+    }
+    void release() {
+        {
+            const std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false;
+    bool released_ = false;
+    DebugSink previous_;
+};
+
 TEST_F(Window, CancelStopsTheLoadAfterTheCurrentMessageAndKeepsWhatWasDecoded) {
     constexpr int kRecords = 600000;
+    // However fast the machine, the cancel comes while the load runs: the
+    // decoding waits in the notify message's debug line until it is clicked.
+    constexpr int kNotifyAt = 1000;
+    DebugLineHold hold;   // outlives the window, whose load may still write
     zrNetLogGUI window;
     window.show();
     window.setProgressDelay(0);
-    const QString log = writeRequests(workDir, "many.log", kRecords);
+    const QString log = writePingsAndANotify(workDir, "many.log", kRecords, kNotifyAt);
     window.setFileChooser([&](QWidget*, const QString&) { return log; });
     uint64_t shownAtCancel = 0;
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         auto* dialog = window.findChild<QProgressDialog*>();
-        if (shownAtCancel > 0 || dialog == nullptr || window.model()->messageCount() == 0) return;
+        if (shownAtCancel > 0 || dialog == nullptr || window.model()->messageCount() == 0 || !hold.isHolding())
+            return;
         shownAtCancel = window.model()->messageCount();
         dialog->findChild<QPushButton*>()->click();
+        hold.release();
     });
     // Not a zero timer: on Windows one that is always due starves the
     // window's own timers, which show what was decoded.
     watcher.start(5);
     BoxCatcher catcher;
-    window.onLoadGate();
+    window.onLoadGame();
     ASSERT_TRUE(processEventsUntil([&] { return !window.isLoading(); }));
     watcher.stop();
 
     ASSERT_GT(shownAtCancel, 0u);
+    // The notify message was the current one: the last shown.
     EXPECT_GE(window.model()->messageCount(), shownAtCancel);
-    EXPECT_LT(window.model()->messageCount(), uint64_t(kRecords));
-    for (uint64_t i = 0; i < window.model()->messageCount(); i += 997)
-        ASSERT_EQ(messageTree(window, i), QStringLiteral("%1 --> Cli2GateKeeper_AuthSrvIpAddressRequest [fg=#800080]\n"
-                                                         "  Trans ID: %2\n")
+    EXPECT_EQ(window.model()->messageCount(), uint64_t(kNotifyAt + 1));
+    for (uint64_t i = 0; i < uint64_t(kNotifyAt); i += 97)
+        ASSERT_EQ(messageTree(window, i), QStringLiteral("%1 <-- Game2Cli_PingReply [fg=#008000]\n"
+                                                         "  Ping Time: %2 ms\n")
                                               .arg(timeText(uint32_t(i) * 10000))
                                               .arg(i)
                                               .toStdString());
+    EXPECT_EQ(window.model()->topLine(kNotifyAt).text,
+              timeText(uint32_t(kNotifyAt) * 10000) + " <-- Game2Cli_PropagateBuffer");
     EXPECT_TRUE(catcher.boxes.empty());
     EXPECT_EQ(window.findChild<QProgressDialog*>(), nullptr);
-    EXPECT_TRUE(buttonWithText(window, "Load GateKeeper Log")->isEnabled());
+    EXPECT_TRUE(buttonWithText(window, "Load Game Log")->isEnabled());
     // Loaded again, it runs to its end.
     window.onClear();
-    load(window, log, kGateKeeper);
+    load(window, log, kGame);
     EXPECT_EQ(window.model()->messageCount(), uint64_t(kRecords));
 }
 
@@ -593,11 +652,12 @@ TEST_F(Window, ClosingDuringALoadStopsItSavesTheSettingsAndEndsTheProgram) {
     EXPECT_EQ(QApplication::exec(), 0);
     watcher.stop();
     failSafe.stop();
-    // A quit that arrives after the loop has ended must not end the next
-    // test's loops (a message box's among them). Taking it with
-    // processEvents left every later modal loop ending at once, as if quit
-    // were still pending; the application's loop, run again and ended at
-    // once, takes it and leaves nothing behind.
+    // Qt posts a quit of its own when the last window closes; on Windows it
+    // comes after the loop has ended, and delivered then it made the next
+    // event loops of the test program end at once (a message box's, a
+    // search's): it is dropped, and the application's loop, run again and
+    // ended at once, leaves nothing of it behind.
+    QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
     QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
     QApplication::exec();
 
