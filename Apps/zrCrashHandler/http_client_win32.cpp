@@ -1,4 +1,7 @@
-// The post with WinHTTP, synchronous, within one overall time-out.
+// The post with WinHTTP, synchronous, within one overall time-out: WinHTTP's
+// own time-outs bound each step, not the whole post (and Wine's bound even
+// less), so a watchdog closes the request when the time is up, which ends
+// whatever call waits on it.
 
 #include "crash_upload.h"
 
@@ -8,6 +11,10 @@
 #include <winhttp.h>
 
 #include <fmt/format.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -29,6 +36,38 @@ std::wstring wide(const std::string& text) {
                                   error == ERROR_WINHTTP_TIMEOUT ? std::string("the server did not answer in time")
                                                                  : fmt::format("WinHTTP error {}", error)));
 }
+
+// Closes the request if the post has not finished when the time is up.
+class Watchdog {
+public:
+    Watchdog(HINTERNET& request, int timeoutMs)
+        : thread_([this, &request, timeoutMs] {
+              std::unique_lock lock(mutex_);
+              if (!done_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return finished_; })) {
+                  expired_ = true;
+                  WinHttpCloseHandle(request);
+                  request = nullptr;
+              }
+          }) {}
+    ~Watchdog() { stop(); }
+    // Ends the watch; whether the time had run out before.
+    bool stop() {
+        {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        done_.notify_all();
+        if (thread_.joinable()) thread_.join();
+        return expired_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    bool expired_ = false;
+    std::thread thread_;
+};
 
 class WinHttpClient final : public zrHttpClient {
 public:
@@ -60,14 +99,27 @@ public:
         if (request.handle == nullptr) fail(url, "WinHttpOpenRequest");
         DWORD noRedirects = WINHTTP_DISABLE_REDIRECTS;
         WinHttpSetOption(request.handle, WINHTTP_OPTION_DISABLE_FEATURE, &noRedirects, sizeof noRedirects);
+        Watchdog watchdog(request.handle, timeoutMs);
+        try {
+            zrHttpResponse response = exchange(request.handle, url, contentType, body);
+            if (!watchdog.stop()) return response;
+        } catch (const zrHttpError&) {
+            if (!watchdog.stop()) throw;
+        }
+        throw zrHttpError(fmt::format("{}: the server did not answer within {} ms", url, timeoutMs));
+    }
+
+private:
+    static zrHttpResponse exchange(HINTERNET request, const std::string& url, const std::string& contentType,
+                                   const std::string& body) {
         const std::wstring headers = wide("Content-Type: " + contentType + "\r\n");
-        if (!WinHttpSendRequest(request.handle, headers.c_str(), DWORD(-1), const_cast<char*>(body.data()),
+        if (!WinHttpSendRequest(request, headers.c_str(), DWORD(-1), const_cast<char*>(body.data()),
                                 DWORD(body.size()), DWORD(body.size()), 0))
             fail(url, "sending");
-        if (!WinHttpReceiveResponse(request.handle, nullptr)) fail(url, "receiving");
+        if (!WinHttpReceiveResponse(request, nullptr)) fail(url, "receiving");
         zrHttpResponse response;
         DWORD status = 0, size = sizeof status;
-        if (!WinHttpQueryHeaders(request.handle, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+        if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                                  WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
             fail(url, "reading the status");
         response.status = int(status);
@@ -75,7 +127,7 @@ public:
         for (;;) {
             char buffer[4096];
             DWORD got = 0;
-            if (!WinHttpReadData(request.handle, buffer, sizeof buffer, &got)) fail(url, "reading the answer");
+            if (!WinHttpReadData(request, buffer, sizeof buffer, &got)) fail(url, "reading the answer");
             if (got == 0) break;
             if (response.body.size() < kMaxAnswerBytes)
                 response.body.append(buffer, std::min<std::size_t>(got, kMaxAnswerBytes - response.body.size()));
