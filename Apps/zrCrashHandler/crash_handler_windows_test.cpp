@@ -13,6 +13,7 @@
 #include "stackwalk/stack_walk_target.h"
 #include "stackwalk/symbol_lookup.h"
 #include "system_info.h"
+#include "test_directory.h"
 #include "utf.h"
 
 #include <windows.h>
@@ -22,7 +23,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -548,6 +551,43 @@ TEST(CrashHandlerProgram, ClientWithoutCrashIsReleasedAndNothingIsShown) {
         EXPECT_EQ(handler.waitForExit(10000), 0);
         EXPECT_FALSE(fileExists(dumpPath()));
     }
+}
+
+// With no dialog asked for, the handler writes the report beside the dump in
+// the report directory, under the crash's own name, releases the client and
+// ends by itself: no window to close.
+TEST(CrashHandlerProgram, NoDialogWritesTheReportAndEnds) {
+    const TestDirectory reports("windows-no-dialog");
+    SetEnvironmentVariableW(L"ZR_CRASH_NO_DIALOG", L"1");
+    SetEnvironmentVariableW(L"ZR_CRASH_REPORT_DIR", wide(reports.path()).c_str());
+    DeleteFileW(wide(dumpPath()).c_str());
+    {
+        ChildProcess client(besideThisProgram(L"zrCrashDemoClient.exe"), L"segv");
+        const std::string ready = client.readLine();
+        ASSERT_TRUE(ready.starts_with("ready ")) << ready;
+        const OpenedProcess handler(DWORD(std::stoul(ready.substr(6))));
+        EXPECT_TRUE(client.readLine().starts_with("handled "));
+        EXPECT_NE(client.waitForExit(), -1);
+        EXPECT_EQ(handler.waitForExit(60000), 0);
+        EXPECT_EQ(findWindowOf(DWORD(std::stoul(ready.substr(6))), nullptr, 100ms), nullptr);
+    }
+    SetEnvironmentVariableW(L"ZR_CRASH_NO_DIALOG", nullptr);
+    SetEnvironmentVariableW(L"ZR_CRASH_REPORT_DIR", nullptr);
+    EXPECT_FALSE(fileExists(dumpPath()));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(reports.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 3u) << ::testing::PrintToString(names);
+    EXPECT_EQ(names[0], "KelCrashHandler.log");
+    EXPECT_TRUE(names[1].starts_with("zrCrashDemoClient-") && names[1].ends_with(".dmp")) << names[1];
+    EXPECT_EQ(names[2], names[1].substr(0, names[1].size() - 4) + ".txt");
+    const std::vector<uint8_t> dump = readFileBytes(reports.path(names[1]));
+    ASSERT_GE(dump.size(), 4u);
+    EXPECT_EQ(std::string(dump.begin(), dump.begin() + 4), "MDMP");
+    const std::string text = reports.read(names[2]);
+    EXPECT_TRUE(text.starts_with(productString() + "\n")) << text;
+    EXPECT_NE(text.find("\nStack Trace:\nLevel 00: zrcrashdemoclient!writeThroughNull"), std::string::npos) << text;
 }
 
 }  // namespace
