@@ -139,7 +139,27 @@ void sleepMs(int milliseconds) {
     }
 }
 
-bool processIsAlive(pid_t process) { return process > 0 && (kill(process, 0) == 0 || errno == EPERM); }
+// Whether the process runs: it exists and is no zombie (a handler that died
+// stays one until whoever adopted it reaps it). System calls only.
+bool processIsAlive(pid_t process) {
+    if (process <= 0 || (kill(process, 0) != 0 && errno != EPERM)) return false;
+    char path[32] = "/proc/";
+    size_t at = strlen(path);
+    char digits[16];
+    size_t count = 0;
+    for (unsigned long rest = static_cast<unsigned long>(process); rest != 0; rest /= 10) digits[count++] = char('0' + rest % 10);
+    while (count > 0) path[at++] = digits[--count];
+    memcpy(path + at, "/stat", 6);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;
+    char stat[512];
+    const ssize_t got = read(fd, stat, sizeof stat - 1);
+    close(fd);
+    if (got <= 0) return true;
+    stat[got] = '\0';
+    const char* nameEnd = strrchr(stat, ')');
+    return nameEnd == nullptr || nameEnd[1] != ' ' || (nameEnd[2] != 'Z' && nameEnd[2] != 'X');
+}
 
 void setFileNames(Link& link) {
     snprintf(link.files[0], PATH_MAX, "/dev/shm/%s", link.name);
