@@ -2,6 +2,7 @@
 // dialog in this process, the symbol fall-backs on real modules, and the real
 // KelCrashHandler.exe started by the real stand-in client.
 
+#include "crash_dialog.h"
 #include "crash_dialog_model.h"
 #include "crash_dialog_win32.h"
 #include "crash_report.h"
@@ -24,6 +25,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -150,6 +152,74 @@ TEST_F(DialogFixture, CopyPutsTheFencedReportOnTheClipboard) {
 }
 
 // Two command links under a plain window, as the dialog has them.
+// Runs the dialog's messages until WM_QUIT or the time is up; whether the
+// loop ended.
+bool runUntilQuit(HWND dialog, DWORD timeoutMs = 15000) {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < timeoutMs) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) return true;
+            if (IsDialogMessageW(dialog, &message)) continue;
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        Sleep(5);
+    }
+    return false;
+}
+
+std::string controlText(HWND dialog, int id) {
+    wchar_t text[256] = {};
+    GetDlgItemTextW(dialog, id, text, 256);
+    return narrow(text);
+}
+
+// Close Window sends the report first: "Sending report…" while the links
+// wait, then the outcome, then the loop ends; a ticked box sends nothing.
+TEST_F(DialogFixture, UploadRowSendsOnCloseUnlessTicked) {
+    for (const bool ticked : {false, true}) {
+        SCOPED_TRACE(ticked);
+        open({});
+        RECT before;
+        GetWindowRect(dialog_, &before);
+        std::atomic<bool> release{false};
+        std::atomic<int> sends{0};
+        bool discarded = false;
+        // A quit an earlier dialog's destruction left is not this one's.
+        MSG stale;
+        while (PeekMessageW(&stale, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+        offerUpload(dialog_, {[&] {
+                                  ++sends;
+                                  while (!release) Sleep(5);
+                                  return std::string("Report sent: bp-7");
+                              },
+                              [&] { discarded = true; }});
+        RECT after;
+        GetWindowRect(dialog_, &after);
+        EXPECT_GT(after.bottom - after.top, before.bottom - before.top);
+        EXPECT_EQ(controlText(dialog_, ZR_IDC_DO_NOT_SEND), "Do not send this report");
+        if (ticked) CheckDlgButton(dialog_, ZR_IDC_DO_NOT_SEND, BST_CHECKED);
+        SendMessageW(GetDlgItem(dialog_, ZR_IDC_CLOSE), BM_CLICK, 0, 0);
+        if (!ticked) {
+            EXPECT_EQ(controlText(dialog_, ZR_IDC_UPLOAD_STATUS), "Sending report\u2026");
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog_, ZR_IDC_CLOSE)));
+            release = true;
+        }
+        EXPECT_TRUE(runUntilQuit(dialog_));
+        EXPECT_EQ(controlText(dialog_, ZR_IDC_UPLOAD_STATUS), ticked ? "" : "Report sent: bp-7");
+        EXPECT_EQ(sends.load(), ticked ? 0 : 1);
+        EXPECT_EQ(discarded, ticked);
+        DestroyWindow(dialog_);
+        dialog_ = nullptr;
+        // The quit the destruction posts.
+        MSG message;
+        while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+    }
+}
+
 TEST(CommandLinkGlyphs, OnlyFromWindows81) {
     HWND parent = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 400, 200, nullptr, nullptr, nullptr, nullptr);
     for (int id : {ZR_IDC_COPY, ZR_IDC_CLOSE})
