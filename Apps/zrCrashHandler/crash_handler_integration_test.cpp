@@ -22,6 +22,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -207,10 +208,13 @@ TEST_F(CrashHandlerEndToEnd, SecondCrashReplacesTheDump) {
             EXPECT_NE(dump.exception->threadId, firstThread);
         }
     }
+    // One dump, its text beside it and the handler's log: nothing of either
+    // crash's temporary files is left.
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(data_.path("Kel Live/Log")))
         files.push_back(entry.path().filename().string());
-    EXPECT_EQ(files, std::vector<std::string>{"crash.dmp"});
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"KelCrashHandler.log", "crash.dmp", "crash.txt"}));
 }
 
 TEST_F(CrashHandlerEndToEnd, ClientWithoutCrashIsReleasedAndNothingIsShown) {
