@@ -168,7 +168,17 @@ std::string uploadOutcomeText(const zrUploadOutcome& outcome) {
 }
 
 zrPendingReports::zrPendingReports(const std::string& reportDirectory)
-    : folder_(joinPaths(reportDirectory, "pending")) {}
+    : reportDirectory_(reportDirectory), folder_(joinPaths(reportDirectory, "pending")) {}
+
+bool zrPendingReports::namesReportsOfThisDirectory(const zrUploadTicket& ticket) const {
+    const auto isReport = [this](const std::string& path, std::string_view extension) {
+        return path.ends_with(extension) && parentPath(path) == parentPath(joinPaths(reportDirectory_, "x")) &&
+               fileName(path).find("..") == std::string::npos;
+    };
+    const std::string base = ticket.dump.substr(0, ticket.dump.size() - 4);
+    return isReport(ticket.dump, ".dmp") && ticket.text == base + ".txt" && ticket.crashId == base + ".crashid" &&
+           isReport(ticket.text, ".txt");
+}
 
 std::string zrPendingReports::add(const zrUploadTicket& ticket) {
     createDirectory(folder_, true);
@@ -193,6 +203,9 @@ zrUploadOutcome zrPendingReports::send(const std::string& ticketPath, zrHttpClie
         const std::optional<std::string> text = readWholeFile(claimed);
         if (!text) throw std::runtime_error("the pending report cannot be read");
         zrUploadTicket ticket = parseTicket(*text);
+        if (!namesReportsOfThisDirectory(ticket))
+            throw std::runtime_error(fmt::format("the pending report names files outside {}; it is dropped",
+                                                 reportDirectory_));
         if (ticket.firstTry == 0) ticket.firstTry = now;
         outcome = sendReport(client, url, ticket, identity);
         ++ticket.tries;

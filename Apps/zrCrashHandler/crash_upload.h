@@ -103,6 +103,9 @@ public:
     void remove(const std::string& ticketPath);
     // Sends the ticket: removed when sent, when it has had kMaxUploadTries
     // or is older than kMaxPendingSeconds; otherwise kept with one try more.
+    // A ticket whose files are not a report of this directory (a dump, a text
+    // and a crash id beside it) is removed unsent: whoever can write the
+    // folder must not get other files sent.
     zrUploadOutcome send(const std::string& ticketPath, zrHttpClient& client, const std::string& url,
                          const zrUploadIdentity& identity, std::time_t now);
     // Sends every ticket in the folder, oldest name first; returns what each did.
@@ -110,6 +113,8 @@ public:
                                          std::time_t now);
 
 private:
+    bool namesReportsOfThisDirectory(const zrUploadTicket& ticket) const;
+    std::string reportDirectory_;
     std::string folder_;
 };
 

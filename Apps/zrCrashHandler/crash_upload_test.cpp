@@ -202,6 +202,29 @@ TEST_F(PendingReportsTest, TicketAnotherHandlerTookIsLeftToIt) {
     EXPECT_TRUE(server_.posts.empty());
 }
 
+// Whoever can write the pending folder must not get other files sent.
+TEST_F(PendingReportsTest, TicketForFilesElsewhereIsDroppedUnsent) {
+    directory_.write("secret.txt", "not a report");
+    zrUploadTicket planted = writeReport("p-1-x");
+    const std::vector<std::pair<const char*, std::function<void(zrUploadTicket&)>>> changes = {
+        {"dump elsewhere", [&](zrUploadTicket& t) { t.dump = directory_.path("secret.txt"); }},
+        {"text elsewhere", [&](zrUploadTicket& t) { t.text = directory_.path("secret.txt"); }},
+        {"dump not a dump", [&](zrUploadTicket& t) { t.dump = t.text; }},
+        {"crash id elsewhere", [&](zrUploadTicket& t) { t.crashId = directory_.path("x.crashid"); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        zrUploadTicket ticket = planted;
+        change(ticket);
+        const std::string path = pending_.add(ticket);
+        const zrUploadOutcome outcome = pending_.send(path, server_, "http://127.0.0.1:9/", kIdentity, kNow);
+        EXPECT_FALSE(outcome.sent);
+        EXPECT_NE(outcome.error.find("names files outside"), std::string::npos) << outcome.error;
+        EXPECT_TRUE(pendingFiles().empty());
+    }
+    EXPECT_TRUE(server_.posts.empty());
+}
+
 TEST(CrashUpload, ClientIdIsMadeOnceAndKept) {
     TestDirectory directory("client-id");
     const std::string settings = directory.path("Kel Live/crash-client-id");
