@@ -6,6 +6,7 @@
 
 #include "crash_e2e_support.h"
 #include "crash_report.h"
+#include "minidump/minidump_reader.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -187,6 +188,7 @@ protected:
         pid_t process = 0;
         std::vector<std::string> lines;
         std::string output;
+        std::string dump;  // with no display: the dump beside the report
     };
 
     // The command as it runs here: the program that deletes its own file
@@ -235,6 +237,7 @@ protected:
             if (std::filesystem::is_directory(reports))
                 for (const auto& entry : std::filesystem::directory_iterator(reports))
                     if (entry.path().extension() == ".txt") text = TestDirectory::readFile(entry.path());
+                    else if (entry.path().extension() == ".dmp") outcome.dump = entry.path().string();
             EXPECT_FALSE(text.empty()) << "no report in " << reports << "\n" << scratch_.read("errors.txt");
             if (text.ends_with("\n")) text.pop_back();
             outcome.lines = frameLines("```\n" + text + "\n```");
@@ -308,7 +311,17 @@ INSTANTIATE_TEST_SUITE_P(DebianPrograms, RealProgramsUnderCrashRun, ::testing::V
 class RealProgramsWithNoDisplay : public RealProgramsUnderCrashRun {};
 
 TEST_P(RealProgramsWithNoDisplay, TextReportNamesGdbsFramesOfTheCore) {
-    expectGdbsFrames(GetParam(), crashUnderCrashRun(GetParam().command, true));
+    const Outcome outcome = crashUnderCrashRun(GetParam().command, true);
+    expectGdbsFrames(GetParam(), outcome);
+    // The dump beside it has the crash and the crashed thread, whatever
+    // became of the main thread.
+    const zrMinidumpFile dump = readMinidump(readFileBytes(outcome.dump));
+    ASSERT_TRUE(dump.exception);
+    EXPECT_EQ(dump.exception->exceptionRecord.exceptionCode, uint32_t(GetParam().signalNumber));
+    const zrMinidumpFile::Thread* crashed = dump.thread(dump.exception->threadId);
+    ASSERT_NE(crashed, nullptr);
+    EXPECT_FALSE(crashed->stack.empty());
+    EXPECT_FALSE(dump.modules.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(DebianPrograms, RealProgramsWithNoDisplay, ::testing::ValuesIn(kRealCrashes),
