@@ -17,6 +17,7 @@ bool hasInteractiveDisplay() {
     // A service runs in a window station nobody sees; its dialogs wait for ever.
     HWINSTA station = GetProcessWindowStation();
     USEROBJECTFLAGS flags{};
-    if (station == nullptr || !GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, nullptr)) return true;
+    if (station == nullptr || !GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, nullptr))
+        return true;
     return (flags.dwFlags & WSF_VISIBLE) != 0;
 }

@@ -14,7 +14,8 @@
 
 zrCrashHandlerActions systemCrashHandlerActions() {
     // The delivery is made once the settings are known; the actions share it.
-    auto delivery = std::make_shared<std::unique_ptr<zrCrashDelivery>>(std::make_unique<zrCrashDelivery>(zrCrashSettings{}));
+    auto delivery =
+        std::make_shared<std::unique_ptr<zrCrashDelivery>>(std::make_unique<zrCrashDelivery>(zrCrashSettings{}));
     zrCrashHandlerActions actions;
     actions.configure = [delivery](const zrCrashSettings& settings) {
         *delivery = std::make_unique<zrCrashDelivery>(settings);

@@ -96,7 +96,8 @@ struct Line {
         char digits[24];
         size_t count = 0;
         const bool negative = number < 0;
-        unsigned long magnitude = negative ? 0UL - static_cast<unsigned long>(number) : static_cast<unsigned long>(number);
+        unsigned long magnitude =
+            negative ? 0UL - static_cast<unsigned long>(number) : static_cast<unsigned long>(number);
         do {
             digits[count++] = char('0' + magnitude % 10);
             magnitude /= 10;
@@ -147,7 +148,8 @@ bool processIsAlive(pid_t process) {
     size_t at = strlen(path);
     char digits[16];
     size_t count = 0;
-    for (unsigned long rest = static_cast<unsigned long>(process); rest != 0; rest /= 10) digits[count++] = char('0' + rest % 10);
+    for (unsigned long rest = static_cast<unsigned long>(process); rest != 0; rest /= 10)
+        digits[count++] = char('0' + rest % 10);
     while (count > 0) path[at++] = digits[--count];
     memcpy(path + at, "/stat", 6);
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
@@ -739,7 +741,8 @@ __attribute__((constructor)) void installFromEnvironment() {
 // (an exit, a return from main), whatever became of the handler; an exec
 // keeps them for the image it becomes, a forked child leaves its parent's.
 __attribute__((destructor)) void removeNamesAtExit() {
-    if (gLink.record != nullptr && gLink.process == getpid() && __atomic_load_n(&gReportingThread, __ATOMIC_ACQUIRE) == 0)
+    if (gLink.record != nullptr && gLink.process == getpid() &&
+        __atomic_load_n(&gReportingThread, __ATOMIC_ACQUIRE) == 0)
         removeNames(gLink);
 }
 
