@@ -12,6 +12,7 @@ packages=(
   openbox xdotool x11-apps imagemagick
   clang libclang-rt-14-dev
   libunwind-dev libdw-dev libelf-dev elfutils lldb gdb util-linux
+  libcurl4-openssl-dev
   xdotool xclip
   python3 unzip dpkg-dev
 )

@@ -63,6 +63,11 @@ deb_checks() {
     "cd '$work/shaders' && rm -f vs_Pass.h && zrShaderAssembler vs_Pass && grep -q 'vs_PassCodes' vs_Pass.h"
   check "deb: zrCrashRun runs a program with the handler beside it" bash -c \
     "env -i PATH=/usr/bin:/bin zrCrashRun -- /bin/true"
+  check "deb: a crash under zrCrashRun with no display leaves its report" bash -c '
+    reports='"$work"'/crash-reports; rm -rf "$reports"
+    env -i PATH=/usr/bin:/bin HOME='"$work"' zrCrashRun --report-dir "$reports" -- \
+      python3 -c "import ctypes; ctypes.string_at(0)" 2>'"$work"'/crash.log && exit 1
+    grep -q "^Stack Trace:$" "$reports"/python3-*.txt && grep -q "==Dump: $reports/python3-" '"$work"'/crash.log'
   # The window from the PATH on the offscreen platform: it must start, stay
   # up and end when asked to.
   check "deb: the window starts on the offscreen platform" bash -c '

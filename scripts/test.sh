@@ -42,6 +42,11 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot -i >/dev/null 2>&1 || { echo "test.sh: Wine cannot create its prefix" >&2; exit 1; }
   wineserver -w || true
 fi
+# Wine's own services start with the first program of a prefix and keep that
+# program's output open as long as they run: started here, they hold no
+# test's output, and no test waits for the others to end.
+wineserver -p >/dev/null 2>&1 </dev/null || true
+wineboot >/dev/null 2>&1 </dev/null || true
 ctest --test-dir build-win --output-on-failure -j "$jobs" --timeout 900 || status=$?
 wineserver -k >/dev/null 2>&1 || true
 

@@ -1,5 +1,7 @@
 #include "crash_dialog_model.h"
 
+#include "crash_dialog.h"
+
 #include "paths.h"
 
 #include <fmt/format.h>
@@ -70,3 +72,8 @@ std::vector<std::vector<std::string>> crashListRows(const std::vector<zrStackEnt
 }
 
 std::string fencedReportText(std::string_view reportText) { return fmt::format("```\n{}\n```", reportText); }
+
+zrCrashDialogUpload& crashDialogUpload() {
+    static zrCrashDialogUpload upload;
+    return upload;
+}

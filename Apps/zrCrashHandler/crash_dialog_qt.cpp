@@ -5,7 +5,11 @@
 #include "crash_report.h"
 #include "system_info.h"
 
+#include "crash_handler_log.h"
+#include "crash_upload.h"
+
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCommandLinkButton>
 #include <QGroupBox>
@@ -16,7 +20,10 @@
 #include <QPixmap>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
+#include <QTimer>
 #include <QWindow>
+
+#include <future>
 
 #include <optional>
 
@@ -34,6 +41,12 @@ constexpr DialogBox kProductBox = {19, 85, 272, 8};
 constexpr DialogBox kListBox = {7, 104, 291, 107};
 constexpr DialogBox kCopyBox = {7, 216, 291, 28};
 constexpr DialogBox kCloseBox = {7, 244, 291, 28};
+// Only with an upload: the dialog grows by one row for the box and the status.
+constexpr int kUploadRowHeight = 14;
+constexpr DialogBox kDoNotSendBox = {9, 275, 120, 10};
+constexpr DialogBox kUploadStatusBox = {131, 275, 167, 10};
+// How long the outcome of an upload stays in view before the dialog closes.
+constexpr int kUploadOutcomeShownMs = 1500;
 
 // Dialog units of the widget's font: a quarter of the average character
 // width across, an eighth of the character height down.
@@ -179,6 +192,50 @@ void zrCrashDialog::createConnections() {
     connect(closeButton_, &QCommandLinkButton::clicked, this, &QDialog::accept);
 }
 
+void zrCrashDialog::offerUpload(const zrCrashDialogUpload& upload) {
+    if (!upload.send || doNotSendBox_ != nullptr) return;
+    upload_ = upload;
+    const DialogUnits units(fontMetrics());
+    DialogBox grown = kDialogSize;
+    grown.height += kUploadRowHeight;
+    setFixedSize(units.rect(grown).size());
+    doNotSendBox_ = new QCheckBox(QStringLiteral(ZR_CRASH_DO_NOT_SEND_TEXT), this);
+    doNotSendBox_->setGeometry(units.rect(kDoNotSendBox));
+    uploadStatus_ = new QLabel(this);
+    uploadStatus_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    uploadStatus_->setGeometry(units.rect(kUploadStatusBox));
+    disconnect(closeButton_, &QCommandLinkButton::clicked, this, &QDialog::accept);
+    connect(closeButton_, &QCommandLinkButton::clicked, this, &zrCrashDialog::closeAfterUpload);
+}
+
+void zrCrashDialog::closeAfterUpload() {
+    if (doNotSendBox_->isChecked()) {
+        if (upload_.discard) upload_.discard();
+        accept();
+        return;
+    }
+    uploadStatus_->setText(QString::fromStdString(sendingText()));
+    copyButton_->setEnabled(false);
+    closeButton_->setEnabled(false);
+    doNotSendBox_->setEnabled(false);
+    // The post may take its whole time-out; the window stays alive meanwhile.
+    auto sending = std::make_shared<std::future<std::string>>(std::async(std::launch::async, upload_.send));
+    auto* poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [this, sending, poll] {
+        if (sending->wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+        poll->stop();
+        std::string outcome;
+        try {
+            outcome = sending->get();
+        } catch (const std::exception& error) {
+            outcome = error.what();
+        }
+        uploadStatus_->setText(QString::fromStdString(outcome));
+        QTimer::singleShot(kUploadOutcomeShownMs, this, &QDialog::accept);
+    });
+    poll->start(50);
+}
+
 void zrCrashDialog::copyToClipboard() {
     QGuiApplication::clipboard()->setText(QString::fromStdString(fencedReportText(crashReportText())));
 }
@@ -202,8 +259,14 @@ void zrCrashDialog::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void showCrashDialog() {
+    // Qt's own warnings are the handler's business, not the crashed program's.
+    if (!handlerLogPath().empty())
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+            appendToHandlerLog("Qt: " + message.toStdString() + "\n");
+        });
     ApplicationScope scope;
     zrCrashDialog dialog(crashTrace().frames, crashTrace().cut);
+    dialog.offerUpload(crashDialogUpload());
     dialog.show();
     dialog.raise();
     dialog.activateWindow();

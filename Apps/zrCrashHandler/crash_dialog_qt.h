@@ -1,5 +1,6 @@
 #pragma once
 
+#include "crash_dialog.h"
 #include "stackwalk/stack_entry.h"
 
 #include <QDialog>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+class QCheckBox;
 class QCommandLinkButton;
 class QFontMetrics;
 class QLabel;
@@ -35,6 +37,14 @@ public:
     QCommandLinkButton* copyButton() const { return copyButton_; }
     QCommandLinkButton* closeButton() const { return closeButton_; }
     QLabel* productLabel() const { return productLabel_; }
+    // Below the links, once offerUpload has added them.
+    QCheckBox* doNotSendBox() const { return doNotSendBox_; }
+    QLabel* uploadStatus() const { return uploadStatus_; }
+
+    // Adds the box "Do not send this report" and a status line; closing the
+    // dialog then sends the report first (the links wait meanwhile) and shows
+    // the outcome for a moment.
+    void offerUpload(const zrCrashDialogUpload& upload);
 
 public slots:
     void copyToClipboard();
@@ -48,11 +58,15 @@ private:
     void createWidgets();
     void fillFrameList(const std::vector<zrStackEntry>& frames, bool stackCut);
     void createConnections();
+    void closeAfterUpload();
 
     QLabel* productLabel_ = nullptr;
     QTreeWidget* frameList_ = nullptr;
     QCommandLinkButton* copyButton_ = nullptr;
     QCommandLinkButton* closeButton_ = nullptr;
+    QCheckBox* doNotSendBox_ = nullptr;
+    QLabel* uploadStatus_ = nullptr;
+    zrCrashDialogUpload upload_;
     // Where a drag that the window manager does not take over started.
     std::optional<QPoint> dragOffset_;
 };

@@ -5,6 +5,8 @@
 #include "system_info.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
 #include <QClipboard>
 #include <QCommandLinkButton>
 #include <QHeaderView>
@@ -12,6 +14,9 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -165,6 +170,80 @@ TEST(CrashDialog, ButtonsCarryTheirTextsAndCloseEndsTheDialog) {
     dialog.closeButton()->click();
     EXPECT_EQ(finished, 1);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// Processes events until the condition holds or the time is up.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return condition();
+}
+
+// Without a crash server the dialog is as it always was.
+TEST(CrashDialogUpload, NothingToSendNothingShown) {
+    app();
+    zrCrashDialog dialog({});
+    dialog.offerUpload({});
+    EXPECT_EQ(dialog.doNotSendBox(), nullptr);
+    EXPECT_EQ(dialog.uploadStatus(), nullptr);
+}
+
+// Closing sends the report: the links wait while "Sending report…" shows,
+// then the outcome shows and the dialog closes.
+TEST(CrashDialogUpload, CloseSendsAndShowsTheOutcome) {
+    app();
+    for (const std::string outcome : {"Report sent: bp-42", "Report kept, will be sent later"}) {
+        SCOPED_TRACE(outcome);
+        std::atomic<bool> release{false};
+        std::atomic<int> sends{0};
+        bool discarded = false;
+        zrCrashDialog dialog({});
+        const int unchangedHeight = dialog.height();
+        dialog.offerUpload({[&] {
+                                ++sends;
+                                while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                return outcome;
+                            },
+                            [&] { discarded = true; }});
+        ASSERT_NE(dialog.doNotSendBox(), nullptr);
+        EXPECT_EQ(dialog.doNotSendBox()->text(), "Do not send this report");
+        EXPECT_FALSE(dialog.doNotSendBox()->isChecked());
+        EXPECT_GT(dialog.height(), unchangedHeight);
+        dialog.show();
+        dialog.closeButton()->click();
+        EXPECT_EQ(dialog.uploadStatus()->text().toStdString(), "Sending report\u2026");
+        EXPECT_FALSE(dialog.closeButton()->isEnabled());
+        EXPECT_TRUE(dialog.isVisible());
+        release = true;
+        EXPECT_TRUE(waitUntil([&] { return dialog.uploadStatus()->text().toStdString() == outcome; }));
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(waitUntil([&] { return !dialog.isVisible(); }));
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(sends, 1);
+        EXPECT_FALSE(discarded);
+    }
+}
+
+TEST(CrashDialogUpload, TickedBoxSendsNothing) {
+    app();
+    int sends = 0;
+    bool discarded = false;
+    zrCrashDialog dialog({});
+    dialog.offerUpload({[&] {
+                            ++sends;
+                            return std::string("Report sent: x");
+                        },
+                        [&] { discarded = true; }});
+    dialog.show();
+    dialog.doNotSendBox()->setChecked(true);
+    dialog.closeButton()->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(sends, 0);
+    EXPECT_TRUE(discarded);
 }
 
 }  // namespace

@@ -17,3 +17,6 @@
 #define ZR_IDC_FRAME_LIST 1016
 #define ZR_IDC_COPY 1017
 #define ZR_IDC_CLOSE 1018
+/* Only with a crash server: made at run time below the links. */
+#define ZR_IDC_DO_NOT_SEND 1019
+#define ZR_IDC_UPLOAD_STATUS 1020

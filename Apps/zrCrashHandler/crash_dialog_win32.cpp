@@ -3,14 +3,17 @@
 #include "crash_dialog.h"
 #include "crash_dialog_model.h"
 #include "crash_report.h"
+#include "crash_upload.h"
 #include "system_info.h"
 #include "utf.h"
 
 #include <commctrl.h>
 #include <uxtheme.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -19,6 +22,46 @@ constexpr int kGlyphBitmapPixels = 32;
 constexpr int kGlyphImagePixels = 24;
 constexpr int kCommandLinkPart = 6;
 constexpr int kThemeTextColor = 3803;
+
+// The upload row, in dialog units, and what the dialog does with it.
+constexpr int kUploadRowHeight = 14;
+constexpr RECT kDoNotSendBox = {9, 275, 9 + 120, 275 + 10};
+constexpr RECT kUploadStatusBox = {131, 275, 131 + 167, 275 + 10};
+constexpr UINT kUploadDone = WM_APP + 1;
+constexpr UINT_PTR kCloseTimer = 1;
+constexpr UINT kUploadOutcomeShownMs = 1500;
+
+struct UploadState {
+    zrCrashDialogUpload upload;
+    std::thread sender;
+    std::string outcome;
+};
+// One dialog per process, as the handler shows it.
+UploadState* gUpload = nullptr;
+
+void setStatus(HWND dialog, const std::string& text) {
+    const std::u16string utf16 = utf8ToUtf16(text);
+    SetDlgItemTextW(dialog, ZR_IDC_UPLOAD_STATUS, reinterpret_cast<const wchar_t*>(utf16.c_str()));
+}
+
+void closeAfterUpload(HWND dialog) {
+    if (IsDlgButtonChecked(dialog, ZR_IDC_DO_NOT_SEND) == BST_CHECKED) {
+        if (gUpload->upload.discard) gUpload->upload.discard();
+        PostQuitMessage(0);
+        return;
+    }
+    if (gUpload->sender.joinable()) return;  // already sending
+    setStatus(dialog, sendingText());
+    for (int id : {ZR_IDC_COPY, ZR_IDC_CLOSE, ZR_IDC_DO_NOT_SEND}) EnableWindow(GetDlgItem(dialog, id), FALSE);
+    gUpload->sender = std::thread([dialog] {
+        try {
+            gUpload->outcome = gUpload->upload.send();
+        } catch (const std::exception& error) {
+            gUpload->outcome = error.what();
+        }
+        PostMessageW(dialog, kUploadDone, 0, 0);
+    });
+}
 
 std::wstring wide(const std::string& text) {
     const std::u16string converted = utf8ToUtf16(text);
@@ -110,7 +153,12 @@ INT_PTR CALLBACK crashDialogProcedure(HWND dialog, UINT message, WPARAM wParam, 
     case WM_COMMAND:
         if (HIWORD(wParam) == 0) {
             if (LOWORD(wParam) == ZR_IDC_COPY) copyReportToClipboard();
-            if (LOWORD(wParam) == ZR_IDC_CLOSE) PostQuitMessage(0);
+            if (LOWORD(wParam) == ZR_IDC_CLOSE) {
+                if (gUpload != nullptr)
+                    closeAfterUpload(dialog);
+                else
+                    PostQuitMessage(0);
+            }
         }
         break;
     case WM_NCHITTEST:
@@ -122,8 +170,23 @@ INT_PTR CALLBACK crashDialogProcedure(HWND dialog, UINT message, WPARAM wParam, 
         setCommandLinkGlyphs(dialog, version.major, version.minor);
         break;
     }
+    case kUploadDone:
+        if (gUpload != nullptr && gUpload->sender.joinable()) gUpload->sender.join();
+        if (gUpload != nullptr) setStatus(dialog, gUpload->outcome);
+        SetTimer(dialog, kCloseTimer, kUploadOutcomeShownMs, nullptr);
+        return TRUE;
+    case WM_TIMER:
+        if (wParam != kCloseTimer) break;
+        KillTimer(dialog, kCloseTimer);
+        PostQuitMessage(0);
+        return TRUE;
     case WM_DESTROY:
         // Closed another way than by its link (Alt+F4): the program must still end.
+        if (gUpload != nullptr) {
+            if (gUpload->sender.joinable()) gUpload->sender.join();
+            delete gUpload;
+            gUpload = nullptr;
+        }
         PostQuitMessage(0);
         break;
     }
@@ -134,6 +197,29 @@ INT_PTR CALLBACK crashDialogProcedure(HWND dialog, UINT message, WPARAM wParam, 
 
 HWND createCrashDialog(HINSTANCE instance) {
     return CreateDialogParamW(instance, MAKEINTRESOURCEW(ZR_IDD_CRASH_DIALOG), nullptr, crashDialogProcedure, 0);
+}
+
+void offerUpload(HWND dialog, const zrCrashDialogUpload& upload) {
+    if (!upload.send || gUpload != nullptr) return;
+    gUpload = new UploadState{upload, {}, {}};
+    RECT grow = {0, 0, 0, kUploadRowHeight};
+    MapDialogRect(dialog, &grow);
+    RECT window;
+    GetWindowRect(dialog, &window);
+    SetWindowPos(dialog, nullptr, 0, 0, window.right - window.left, window.bottom - window.top + grow.bottom,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const HFONT font = reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0));
+    const auto make = [&](const wchar_t* type, const std::string& text, DWORD style, RECT box, int id) {
+        MapDialogRect(dialog, &box);
+        const std::u16string utf16 = utf8ToUtf16(text);
+        HWND control = CreateWindowExW(0, type, reinterpret_cast<const wchar_t*>(utf16.c_str()),
+                                       WS_CHILD | WS_VISIBLE | style, box.left, box.top, box.right - box.left,
+                                       box.bottom - box.top, dialog, reinterpret_cast<HMENU>(INT_PTR(id)),
+                                       GetModuleHandleW(nullptr), nullptr);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    };
+    make(L"Button", ZR_CRASH_DO_NOT_SEND_TEXT, BS_AUTOCHECKBOX | WS_TABSTOP, kDoNotSendBox, ZR_IDC_DO_NOT_SEND);
+    make(L"Static", "", SS_RIGHT, kUploadStatusBox, ZR_IDC_UPLOAD_STATUS);
 }
 
 void setCommandLinkGlyphs(HWND dialog, uint32_t majorVersion, uint32_t minorVersion) {
@@ -187,6 +273,7 @@ void copyReportToClipboard() {
 void showCrashDialog() {
     HWND dialog = createCrashDialog(GetModuleHandleW(nullptr));
     if (dialog == nullptr) return;
+    offerUpload(dialog, crashDialogUpload());
     BringWindowToTop(dialog);
     FLASHWINFO flash{};
     flash.cbSize = sizeof flash;

@@ -11,6 +11,7 @@
 #include "paths.h"
 #include "stackwalk/diagnostics.h"
 #include "stackwalk/process_memory.h"
+#include "stackwalk/process_task_posix.h"
 #include "system_info.h"
 
 #include <dirent.h>
@@ -59,8 +60,8 @@ struct Mapping {
     std::string path;
 };
 
-std::string readMapText(uint32_t processId) {
-    std::ifstream in(fmt::format("/proc/{}/maps", processId), std::ios::binary);
+std::string readMapText(uint32_t taskId) {
+    std::ifstream in(fmt::format("/proc/{}/maps", taskId), std::ios::binary);
     std::string text(kMaxMapBytes, '\0');
     in.read(text.data(), std::streamsize(text.size()));
     text.resize(std::size_t(in.gcount()));
@@ -326,7 +327,7 @@ zrDumpContent collectDump(const zrCrashTarget& target) {
     zrDumpContent content;
     content.processId = target.processId;
     content.system = systemOfThisMachine();
-    content.memoryMap = readMapText(target.processId);
+    content.memoryMap = readMapText(clientTaskId(target));
     const std::vector<Mapping> mappings = parseMappings(content.memoryMap);
 
     uint64_t stackBytesLeft = kMaxAllStacksBytes;

@@ -1,6 +1,8 @@
 #include "crash_handler.h"
 
+#include "crash_delivery.h"
 #include "crash_dialog.h"
+#include "crash_environment.h"
 #include "crash_report.h"
 #include "crash_start.h"
 #include "dpi_awareness.h"
@@ -11,13 +13,24 @@
 #include <fmt/format.h>
 
 zrCrashHandlerActions systemCrashHandlerActions() {
+    // The delivery is made once the settings are known; the actions share it.
+    auto delivery =
+        std::make_shared<std::unique_ptr<zrCrashDelivery>>(std::make_unique<zrCrashDelivery>(zrCrashSettings{}));
     zrCrashHandlerActions actions;
-    actions.runReport = [](const zrCrashLinkRecord& record) {
-        auto platform = makeCrashReportPlatform();
-        return runCrashReport(crashTargetOf(record), *platform, crashDumpPath());
+    actions.configure = [delivery](const zrCrashSettings& settings) {
+        *delivery = std::make_unique<zrCrashDelivery>(settings);
     };
-    actions.showCrashDialog = showCrashDialog;
-    actions.showManualStartMessage = showManualStartMessage;
+    actions.runReport = [delivery](const zrCrashLinkRecord& record) { return (*delivery)->runReport(record); };
+    actions.beforeRelease = [delivery] { (*delivery)->beforeRelease(); };
+    actions.showCrashDialog = [delivery] { (*delivery)->showDialog(); };
+    actions.finish = [delivery](bool crashed) { (*delivery)->finish(crashed); };
+    actions.showManualStartMessage = [delivery] {
+        // A message box with no display to show it on would stop Qt itself.
+        if ((*delivery)->noDialog())
+            writeNotice("KelCrashHandler: You should never run this manually.\n");
+        else
+            showManualStartMessage();
+    };
     return actions;
 }
 
@@ -42,11 +55,19 @@ int runLinkPath(zrCrashLinkPort& link, const zrCrashHandlerActions& actions) {
         writeDiagnostic(fmt::format("The crash report failed: {}\n", error.what()));
         trace = {};
     }
+    if (crashed && actions.beforeRelease) actions.beforeRelease();
     record->handlerReady = 0;
     // The client may end from here on; the dialog needs nothing more of it.
     link.releaseHandled();
     crashTrace() = std::move(trace);
     if (crashed) actions.showCrashDialog();
+    if (actions.finish) {
+        try {
+            actions.finish(crashed);
+        } catch (const std::exception& error) {
+            writeDiagnostic(fmt::format("Sending reports failed: {}\n", error.what()));
+        }
+    }
     record->handlerReady = 0;
     return kExitLinkDone;
 }
@@ -55,6 +76,8 @@ int runCrashHandler(const std::vector<std::string>& arguments, const zrCrashHand
     zrStatusLog::LogsSuppressed = true;
     zrDpiFunctions::Instance();
     const zrCrashStart start = chooseCrashStart(arguments, nativeLinkNameRules());
+    if (actions.configure)
+        actions.configure(completeCrashSettings(start.settings, environmentVariable, hasInteractiveDisplay()));
     switch (start.path) {
     case zrCrashStartPath::Link:
         try {

@@ -2,6 +2,7 @@
 
 #include "crash_link.h"
 #include "crash_report.h"
+#include "crash_start.h"
 #include "stackwalk/stack_entry.h"
 
 #include <functional>
@@ -22,6 +23,12 @@ struct zrCrashHandlerActions {
     std::function<zrCrashTrace(const zrCrashLinkRecord& record)> runReport;
     std::function<void()> showCrashDialog;  // shows crashTrace()
     std::function<void()> showManualStartMessage;
+    // Optional. Called with the settings once the command line and the
+    // environment are read; after a report, while the client still waits;
+    // and at the end of the link path, after the dialog.
+    std::function<void(const zrCrashSettings& settings)> configure;
+    std::function<void()> beforeRelease;
+    std::function<void(bool crashed)> finish;
 };
 zrCrashHandlerActions systemCrashHandlerActions();
 

@@ -22,6 +22,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -207,10 +208,13 @@ TEST_F(CrashHandlerEndToEnd, SecondCrashReplacesTheDump) {
             EXPECT_NE(dump.exception->threadId, firstThread);
         }
     }
+    // One dump, its text beside it and the handler's log: nothing of either
+    // crash's temporary files is left.
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(data_.path("Kel Live/Log")))
         files.push_back(entry.path().filename().string());
-    EXPECT_EQ(files, std::vector<std::string>{"crash.dmp"});
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"KelCrashHandler.log", "crash.dmp", "crash.txt"}));
 }
 
 TEST_F(CrashHandlerEndToEnd, ClientWithoutCrashIsReleasedAndNothingIsShown) {
@@ -240,10 +244,15 @@ TEST_F(CrashHandlerEndToEnd, RecordThatCannotBeReadGivesAnEmptyTrace) {
     EXPECT_EQ(frameLines(copyAndClose(window)), std::vector<std::string>{});
     EXPECT_EQ(waitForExit(handler), 0);
     client.waitForFinished();
+    // The handler's own message is in its log, and one line on the client's
+    // standard error says where.
     const std::string errors = client.readAllStandardError().toStdString();
-    EXPECT_NE(errors.find("Unable to read the crashed thread's context. No stack trace will be available."),
-              std::string::npos)
-        << errors;
+    const std::string log = data_.path("Kel Live/Log/KelCrashHandler.log");
+    EXPECT_NE(TestDirectory::readFile(log).find(
+                  "Unable to read the crashed thread's context. No stack trace will be available.\n"),
+              std::string::npos);
+    EXPECT_NE(errors.find(" about this crash are in " + log + "\n"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Unable to read"), std::string::npos) << errors;
     // The dump is still written, without a thread for the crash.
     const zrMinidumpFile dump = readMinidump(readFileBytes(dumpPath()));
     EXPECT_FALSE(dump.exception);
@@ -553,13 +562,158 @@ TEST_F(CrashHandlerEndToEnd, EndlessChainOfFramesIsCut) {
 
     const std::vector<std::string> lines = frameLines(copyAndClose(findWindow({"--class", "KelCrashHandler"})));
     EXPECT_EQ(waitForExit(link.handler()), 0);
-    const std::string errors = link.errors();
+    // The lookup failures are in the handler's log, not on standard error.
+    const std::string log = data_.path("Kel Live/Log/KelCrashHandler.log");
+    const std::string errors = TestDirectory::readFile(log);
+    const std::string standardError = link.errors();
+    EXPECT_EQ(countOf(standardError, "Failed to get symbol"), 0u) << standardError;
+    EXPECT_NE(standardError.find(" about this crash are in " + log + "\n"), std::string::npos) << standardError;
     ASSERT_EQ(lines.size(), kMaxCrashFrames + 1) << errors;
     EXPECT_TRUE(lines[0].starts_with("Level 00: libc.so.6!0x")) << lines[0];
     EXPECT_EQ(lines.back(), "The stack was cut after 1024 frames.");
     EXPECT_EQ(countOf(errors, "Failed to get symbol for level "), kMaxLookupFailureMessages) << errors;
     EXPECT_NE(errors.find("\n924 more lookup failures were not written\n"), std::string::npos) << errors;
     EXPECT_TRUE(linkNamesLeft(name).empty());
+}
+
+// ---- machines with nobody watching ---------------------------------------
+
+// Without a display (none at all, Qt's offscreen platform, or no dialog
+// asked for), the report goes to standard error and beside the dump, under
+// a name of the crash's own; the handler ends by itself.
+class NoDisplay : public CrashHandlerEndToEnd {
+protected:
+    struct Outcome {
+        std::string errors;
+        std::string output;
+        pid_t handler = 0;
+        int handlerExit = -1;
+    };
+
+    Outcome crashWith(const QProcessEnvironment& environment, const QStringList& arguments = {"segv"}) {
+        QProcess client;
+        client.setProcessEnvironment(environment);
+        client.start(kClient, arguments);
+        EXPECT_TRUE(client.waitForStarted(10000));
+        Outcome outcome;
+        const std::string ready = readClientLine(client);
+        EXPECT_TRUE(ready.starts_with("ready ")) << ready;
+        outcome.handler = ready.starts_with("ready ") ? pid_t(std::stol(ready.substr(6))) : -1;
+        EXPECT_TRUE(client.waitForFinished(20000));
+        EXPECT_EQ(client.exitStatus(), QProcess::CrashExit);
+        outcome.handlerExit = waitForExit(outcome.handler, 10s);
+        outcome.output = client.readAllStandardOutput().toStdString();
+        outcome.errors = client.readAllStandardError().toStdString();
+        return outcome;
+    }
+
+    std::vector<std::string> filesIn(const std::string& directory) const {
+        std::vector<std::string> names;
+        if (!std::filesystem::is_directory(directory)) return names;
+        for (const auto& entry : std::filesystem::directory_iterator(directory))
+            if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // The report's lines after the heading, as frameLines reads them from
+    // the dialog's copy.
+    static std::vector<std::string> reportLines(const std::string& text) {
+        return frameLines("```\n" + text.substr(0, text.size() - (text.ends_with("\n") ? 1 : 0)) + "\n```");
+    }
+};
+
+TEST_F(NoDisplay, ReportGoesToStandardErrorAndBesideTheDump) {
+    struct Case {
+        const char* name;
+        std::function<void(QProcessEnvironment&)> change;
+    };
+    const Case cases[] = {
+        {"no display", [](QProcessEnvironment& e) { e.remove("DISPLAY"), e.remove("WAYLAND_DISPLAY"); }},
+        {"offscreen platform", [](QProcessEnvironment& e) { e.insert("QT_QPA_PLATFORM", "offscreen"); }},
+        {"no dialog asked for", [](QProcessEnvironment& e) { e.insert("ZR_CRASH_NO_DIALOG", "1"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TestDirectory reports("no-display");
+        QProcessEnvironment environment = this->environment();
+        c.change(environment);
+        environment.insert("ZR_CRASH_REPORT_DIR", QString::fromStdString(reports.path()));
+        const Outcome outcome = crashWith(environment);
+        EXPECT_EQ(outcome.handlerExit, 0);
+        EXPECT_TRUE(outcome.output.starts_with("handled ")) << outcome.output;
+
+        // PROGRAM-PID-TIME.dmp and .txt, and the handler's log, in the report directory.
+        std::vector<std::string> names = filesIn(reports.path());
+        ASSERT_EQ(names.size(), 3u) << ::testing::PrintToString(names);
+        EXPECT_EQ(names[0], "KelCrashHandler.log");
+        names.erase(names.begin());
+        static const QRegularExpression base(QStringLiteral(R"(^zrCrashDemoClient-(\d+)-\d{8}T\d{6}\.dmp$)"));
+        const auto match = base.match(QString::fromStdString(names[0]));
+        ASSERT_TRUE(match.hasMatch()) << names[0];
+        const std::string stem = names[0].substr(0, names[0].size() - 4);
+        EXPECT_EQ(names[1], stem + ".txt");
+        const std::string text = reports.read(stem + ".txt");
+        const std::vector<std::string> lines = reportLines(text);
+        EXPECT_GE(findInOrder(lines, {"!writeThroughNull()", "!crashBy(CrashMode)", "!main"}), 0)
+            << ::testing::PrintToString(lines);
+        const zrMinidumpFile dump = readMinidump(readFileBytes(reports.path(names[0])));
+        ASSERT_TRUE(dump.exception);
+        EXPECT_EQ(dump.exception->exceptionRecord.exceptionCode, uint32_t(SIGSEGV));
+
+        // On standard error: a line naming the crash, the report as the file
+        // has it, and where the files are.
+        const std::string pid = match.captured(1).toStdString();
+        const std::string mark = "==" + pid + "==";
+        const std::string expected = mark + "KelCrashHandler: zrCrashDemoClient (pid " + pid + ", thread " + pid +
+                                     ") crashed\n" + text + mark + "Dump: " + reports.path(names[0]) + "\n" + mark +
+                                     "Report: " + reports.path(stem + ".txt") + "\n";
+        EXPECT_NE(outcome.errors.find(expected), std::string::npos) << outcome.errors;
+        // Nothing of Qt's: no dialog was tried.
+        EXPECT_EQ(outcome.errors.find("qt."), std::string::npos) << outcome.errors;
+        EXPECT_EQ(outcome.errors.find("Qt"), std::string::npos) << outcome.errors;
+    }
+    EXPECT_EQ(run("xdotool", {"search", "--onlyvisible", "--class", "KelCrashHandler"}, environment()), "");
+}
+
+// Two crashes of one program never share a name, and the handler's own
+// messages (here: none) leave the report directory's listing alone.
+TEST_F(NoDisplay, CrashesOfOneProgramKeepTheirOwnReports) {
+    const TestDirectory reports("no-display-two");
+    QProcessEnvironment environment = this->environment();
+    environment.insert("ZR_CRASH_NO_DIALOG", "1");
+    environment.insert("ZR_CRASH_REPORT_DIR", QString::fromStdString(reports.path()));
+    crashWith(environment);
+    crashWith(environment, {"abort"});
+    std::vector<std::string> dumps;
+    for (const std::string& name : filesIn(reports.path()))
+        if (name.ends_with(".dmp")) dumps.push_back(name);
+    ASSERT_EQ(dumps.size(), 2u) << ::testing::PrintToString(filesIn(reports.path()));
+    EXPECT_NE(dumps[0], dumps[1]);
+}
+
+// The handler started with --report-dir and a display shows its dialog as
+// always, and keeps the report under the crash's own name.
+TEST_F(NoDisplay, ReportDirectoryWithTheDialog) {
+    const TestDirectory reports("dialog-reports");
+    QProcess client;
+    QProcessEnvironment environment = this->environment();
+    environment.insert("ZR_CRASH_REPORT_DIR", QString::fromStdString(reports.path()));
+    client.setProcessEnvironment(environment);
+    client.start(kClient, {"segv"});
+    const std::string ready = readClientLine(client);
+    ASSERT_TRUE(ready.starts_with("ready ")) << ready;
+    const std::vector<std::string> lines = frameLines(copyAndClose(findWindow({"--class", "KelCrashHandler"})));
+    EXPECT_GE(findInOrder(lines, {"!writeThroughNull()"}), 0);
+    EXPECT_EQ(waitForExit(pid_t(std::stol(ready.substr(6)))), 0);
+    client.waitForFinished();
+    EXPECT_FALSE(std::filesystem::exists(dumpPath()));
+    const std::vector<std::string> names = filesIn(reports.path());
+    ASSERT_EQ(names.size(), 3u) << ::testing::PrintToString(names);
+    EXPECT_EQ(names[0], "KelCrashHandler.log");
+    EXPECT_TRUE(names[1].starts_with("zrCrashDemoClient-") && names[1].ends_with(".dmp")) << names[1];
+    // No report on standard error: the dialog has it.
+    EXPECT_EQ(client.readAllStandardError().toStdString().find("Stack Trace:"), std::string::npos);
 }
 
 }  // namespace

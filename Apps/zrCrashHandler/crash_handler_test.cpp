@@ -59,6 +59,44 @@ TEST(CrashHandler, CrashIsReportedAndReleasedBeforeTheDialog) {
     EXPECT_EQ(link.record.handlerReady, 0);
 }
 
+// The report goes to standard error while the client still waits (so that
+// it is there before the program's own last words), and the upload happens
+// after the dialog, when the client is long released.
+TEST(CrashHandler, DeliveryHooksSurroundTheRelease) {
+    for (const bool crashed : {true, false}) {
+        SCOPED_TRACE(crashed);
+        std::vector<std::string> events;
+        FakeLink link(events, crashed);
+        zrCrashHandlerActions actions = recordingActions(events);
+        actions.beforeRelease = [&] { events.push_back("before release, ready " + std::to_string(link.record.handlerReady)); };
+        actions.finish = [&](bool hadCrash) { events.push_back(std::string("finish, crashed ") + (hadCrash ? "1" : "0")); };
+        EXPECT_EQ(runLinkPath(link, actions), kExitLinkDone);
+        const std::vector<std::string> expected =
+            crashed ? std::vector<std::string>{"map", "wait, ready 1", "report, ready 1", "before release, ready 1",
+                                               "release, ready 0", "dialog, frames 1", "finish, crashed 1"}
+                    : std::vector<std::string>{"map", "wait, ready 1", "release, ready 0", "finish, crashed 0"};
+        EXPECT_EQ(events, expected);
+    }
+}
+
+TEST(CrashHandler, SettingsReachTheActionsBeforeTheLink) {
+    std::vector<std::string> events;
+    zrCrashHandlerActions actions = recordingActions(events);
+    zrCrashSettings seen;
+    actions.configure = [&](const zrCrashSettings& settings) {
+        seen = settings;
+        events.push_back("configure");
+    };
+    EXPECT_EQ(runCrashHandler({"KelCrashHandler", "-force", "--no-dialog", "--report-dir", "/farm",
+                               "--upload", "http://127.0.0.1:1/submit"},
+                              actions),
+              kExitLinkDone);
+    EXPECT_EQ(events, (std::vector<std::string>{"configure", "dialog, frames 0"}));
+    EXPECT_TRUE(seen.noDialog);
+    EXPECT_EQ(seen.reportDirectory, "/farm");
+    EXPECT_EQ(seen.uploadUrl, "http://127.0.0.1:1/submit");
+}
+
 TEST(CrashHandler, ReportThatFailsStillReleasesTheClient) {
     std::vector<std::string> events;
     FakeLink link(events, true);

@@ -2,6 +2,7 @@
 // dialog in this process, the symbol fall-backs on real modules, and the real
 // KelCrashHandler.exe started by the real stand-in client.
 
+#include "crash_dialog.h"
 #include "crash_dialog_model.h"
 #include "crash_dialog_win32.h"
 #include "crash_report.h"
@@ -13,6 +14,7 @@
 #include "stackwalk/stack_walk_target.h"
 #include "stackwalk/symbol_lookup.h"
 #include "system_info.h"
+#include "test_directory.h"
 #include "utf.h"
 
 #include <windows.h>
@@ -22,7 +24,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -147,6 +152,74 @@ TEST_F(DialogFixture, CopyPutsTheFencedReportOnTheClipboard) {
 }
 
 // Two command links under a plain window, as the dialog has them.
+// Runs the dialog's messages until WM_QUIT or the time is up; whether the
+// loop ended.
+bool runUntilQuit(HWND dialog, DWORD timeoutMs = 15000) {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < timeoutMs) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) return true;
+            if (IsDialogMessageW(dialog, &message)) continue;
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        Sleep(5);
+    }
+    return false;
+}
+
+std::string controlText(HWND dialog, int id) {
+    wchar_t text[256] = {};
+    GetDlgItemTextW(dialog, id, text, 256);
+    return narrow(text);
+}
+
+// Close Window sends the report first: "Sending report…" while the links
+// wait, then the outcome, then the loop ends; a ticked box sends nothing.
+TEST_F(DialogFixture, UploadRowSendsOnCloseUnlessTicked) {
+    for (const bool ticked : {false, true}) {
+        SCOPED_TRACE(ticked);
+        open({});
+        RECT before;
+        GetWindowRect(dialog_, &before);
+        std::atomic<bool> release{false};
+        std::atomic<int> sends{0};
+        bool discarded = false;
+        // A quit an earlier dialog's destruction left is not this one's.
+        MSG stale;
+        while (PeekMessageW(&stale, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+        offerUpload(dialog_, {[&] {
+                                  ++sends;
+                                  while (!release) Sleep(5);
+                                  return std::string("Report sent: bp-7");
+                              },
+                              [&] { discarded = true; }});
+        RECT after;
+        GetWindowRect(dialog_, &after);
+        EXPECT_GT(after.bottom - after.top, before.bottom - before.top);
+        EXPECT_EQ(controlText(dialog_, ZR_IDC_DO_NOT_SEND), "Do not send this report");
+        if (ticked) CheckDlgButton(dialog_, ZR_IDC_DO_NOT_SEND, BST_CHECKED);
+        SendMessageW(GetDlgItem(dialog_, ZR_IDC_CLOSE), BM_CLICK, 0, 0);
+        if (!ticked) {
+            EXPECT_EQ(controlText(dialog_, ZR_IDC_UPLOAD_STATUS), "Sending report\u2026");
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog_, ZR_IDC_CLOSE)));
+            release = true;
+        }
+        EXPECT_TRUE(runUntilQuit(dialog_));
+        EXPECT_EQ(controlText(dialog_, ZR_IDC_UPLOAD_STATUS), ticked ? "" : "Report sent: bp-7");
+        EXPECT_EQ(sends.load(), ticked ? 0 : 1);
+        EXPECT_EQ(discarded, ticked);
+        DestroyWindow(dialog_);
+        dialog_ = nullptr;
+        // The quit the destruction posts.
+        MSG message;
+        while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+    }
+}
+
 TEST(CommandLinkGlyphs, OnlyFromWindows81) {
     HWND parent = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 400, 200, nullptr, nullptr, nullptr, nullptr);
     for (int id : {ZR_IDC_COPY, ZR_IDC_CLOSE})
@@ -548,6 +621,43 @@ TEST(CrashHandlerProgram, ClientWithoutCrashIsReleasedAndNothingIsShown) {
         EXPECT_EQ(handler.waitForExit(10000), 0);
         EXPECT_FALSE(fileExists(dumpPath()));
     }
+}
+
+// With no dialog asked for, the handler writes the report beside the dump in
+// the report directory, under the crash's own name, releases the client and
+// ends by itself: no window to close.
+TEST(CrashHandlerProgram, NoDialogWritesTheReportAndEnds) {
+    const TestDirectory reports("windows-no-dialog");
+    SetEnvironmentVariableW(L"ZR_CRASH_NO_DIALOG", L"1");
+    SetEnvironmentVariableW(L"ZR_CRASH_REPORT_DIR", wide(reports.path()).c_str());
+    DeleteFileW(wide(dumpPath()).c_str());
+    {
+        ChildProcess client(besideThisProgram(L"zrCrashDemoClient.exe"), L"segv");
+        const std::string ready = client.readLine();
+        ASSERT_TRUE(ready.starts_with("ready ")) << ready;
+        const OpenedProcess handler(DWORD(std::stoul(ready.substr(6))));
+        EXPECT_TRUE(client.readLine().starts_with("handled "));
+        EXPECT_NE(client.waitForExit(), -1);
+        EXPECT_EQ(handler.waitForExit(60000), 0);
+        EXPECT_EQ(findWindowOf(DWORD(std::stoul(ready.substr(6))), nullptr, 100ms), nullptr);
+    }
+    SetEnvironmentVariableW(L"ZR_CRASH_NO_DIALOG", nullptr);
+    SetEnvironmentVariableW(L"ZR_CRASH_REPORT_DIR", nullptr);
+    EXPECT_FALSE(fileExists(dumpPath()));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(reports.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 3u) << ::testing::PrintToString(names);
+    EXPECT_EQ(names[0], "KelCrashHandler.log");
+    EXPECT_TRUE(names[1].starts_with("zrCrashDemoClient-") && names[1].ends_with(".dmp")) << names[1];
+    EXPECT_EQ(names[2], names[1].substr(0, names[1].size() - 4) + ".txt");
+    const std::vector<uint8_t> dump = readFileBytes(reports.path(names[1]));
+    ASSERT_GE(dump.size(), 4u);
+    EXPECT_EQ(std::string(dump.begin(), dump.begin() + 4), "MDMP");
+    const std::string text = reports.read(names[2]);
+    EXPECT_TRUE(text.starts_with(productString() + "\n")) << text;
+    EXPECT_NE(text.find("\nStack Trace:\nLevel 00: zrcrashdemoclient!writeThroughNull"), std::string::npos) << text;
 }
 
 }  // namespace

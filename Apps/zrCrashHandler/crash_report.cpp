@@ -47,7 +47,7 @@ zrCrashTrace runCrashReport(const zrCrashTarget& target, zrCrashReportPlatform& 
     zrCrashTrace trace;
     std::vector<uint8_t> context = readCrashedContext(target, platform);
     if (context.empty()) {
-        writeDiagnostic("Unable to read the crashed thread's context. No stack trace will be available.");
+        writeDiagnostic("Unable to read the crashed thread's context. No stack trace will be available.\n");
         return trace;
     }
     zrStackWalker walker(platform.openStackWalk(target, context), kMaxCrashFrames);

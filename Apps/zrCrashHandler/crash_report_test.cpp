@@ -150,7 +150,8 @@ TEST(CrashReport, UnreadableContextGivesNoFramesButTheDump) {
         DiagnosticCapture diagnostics;
         EXPECT_TRUE(runCrashReport(targetAt(0x5000), platform, "crash.dmp").frames.empty());
         EXPECT_EQ(platform.calls.front(), "dump crash.dmp");
-        EXPECT_EQ(diagnostics.text(), "Unable to read the crashed thread's context. No stack trace will be available.");
+        // One whole line: the next message does not run on behind it.
+        EXPECT_EQ(diagnostics.text(), "Unable to read the crashed thread's context. No stack trace will be available.\n");
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 TEST(CrashStart, ArgumentDefinitions) {
@@ -55,6 +57,90 @@ TEST(CrashStart, PicksThePath) {
 TEST(CrashStart, SemaphoreNames) {
     EXPECT_EQ(notifySemaphoreName("abc"), "abc-CrashNotify");
     EXPECT_EQ(handledSemaphoreName("abc"), "abc-CrashHandled");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CrashStart, FarmOptionsFollowTheSpecifiedDefinitions) {
+    const std::vector<zrArgDef> definitions = crashHandlerArgumentsWithFarmOptions();
+    ASSERT_EQ(definitions.size(), 5u);
+    EXPECT_EQ(definitions[0].name, "file");
+    EXPECT_EQ(definitions[1].name, "force");
+    EXPECT_EQ(definitions[2].name, "no-dialog");
+    EXPECT_EQ(definitions[3].name, "report-dir");
+    EXPECT_EQ(definitions[4].name, "upload");
+}
+
+TEST(CrashStart, FarmOptionsOnTheCommandLine) {
+    struct Case {
+        std::vector<std::string> arguments;
+        zrCrashStartPath path;
+        std::string linkName;
+        zrCrashSettings settings;
+    };
+    using enum zrCrashStartPath;
+    const Case cases[] = {
+        {{"KelCrashHandler", "Link", "--no-dialog"}, Link, "Link", {true, "", ""}},
+        {{"KelCrashHandler", "--no-dialog", "Link"}, Link, "Link", {true, "", ""}},
+        {{"KelCrashHandler", "Link", "--report-dir", "/farm/reports"}, Link, "Link", {false, "/farm/reports", ""}},
+        {{"KelCrashHandler", "-report-dir", "C:\\Reports", "Link"}, Link, "Link", {false, "C:\\Reports", ""}},
+        {{"KelCrashHandler", "Link", "--upload", "http://127.0.0.1:8080/submit"},
+         Link,
+         "Link",
+         {false, "", "http://127.0.0.1:8080/submit"}},
+        {{"KelCrashHandler", "-force", "-no-dialog"}, ForcedDialog, "", {true, "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const zrCrashStart start = chooseCrashStart(c.arguments, zrLinkNameRules::Posix);
+        EXPECT_EQ(start.path, c.path);
+        EXPECT_EQ(start.linkName, c.linkName);
+        EXPECT_EQ(start.settings.noDialog, c.settings.noDialog);
+        EXPECT_EQ(start.settings.reportDirectory, c.settings.reportDirectory);
+        EXPECT_EQ(start.settings.uploadUrl, c.settings.uploadUrl);
+    }
+}
+
+// The command line wins over the environment; no display means no dialog.
+TEST(CrashStart, SettingsFromTheEnvironment) {
+    struct Case {
+        const char* name;
+        zrCrashSettings given;
+        std::map<std::string, std::string> environment;
+        bool hasDisplay;
+        zrCrashSettings expected;
+    };
+    const Case cases[] = {
+        {"nothing set", {}, {}, true, {false, "", ""}},
+        {"no display", {}, {}, false, {true, "", ""}},
+        {"variable set", {}, {{"ZR_CRASH_NO_DIALOG", "1"}}, true, {true, "", ""}},
+        {"variable zero", {}, {{"ZR_CRASH_NO_DIALOG", "0"}}, true, {false, "", ""}},
+        {"variable empty", {}, {{"ZR_CRASH_NO_DIALOG", ""}}, true, {false, "", ""}},
+        {"directory and server",
+         {},
+         {{"ZR_CRASH_REPORT_DIR", "/r"}, {"ZR_CRASH_UPLOAD_URL", "http://127.0.0.1/u"}},
+         true,
+         {false, "/r", "http://127.0.0.1/u"}},
+        {"command line first",
+         {false, "/given", "http://127.0.0.1/given"},
+         {{"ZR_CRASH_REPORT_DIR", "/r"}, {"ZR_CRASH_UPLOAD_URL", "http://127.0.0.1/u"}},
+         true,
+         {false, "/given", "http://127.0.0.1/given"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto lookup = [&c](const char* name) -> std::optional<std::string> {
+            const auto found = c.environment.find(name);
+            if (found == c.environment.end()) return std::nullopt;
+            return found->second;
+        };
+        const zrCrashSettings settings = completeCrashSettings(c.given, lookup, c.hasDisplay);
+        EXPECT_EQ(settings.noDialog, c.expected.noDialog);
+        EXPECT_EQ(settings.reportDirectory, c.expected.reportDirectory);
+        EXPECT_EQ(settings.uploadUrl, c.expected.uploadUrl);
+    }
 }
 
 }  // namespace

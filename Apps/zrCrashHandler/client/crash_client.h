@@ -3,7 +3,8 @@
 // zrCrashClient: the client's side of the Linux crash link, for any program.
 // A program links it and calls zrCrashClientInstall once, early; zrCrashRun
 // preloads it into a program that knows nothing of it, and its constructor
-// then installs it from the environment (ZR_CRASH_HANDLER, the handler's path).
+// then installs it from the environment (ZR_CRASH_HANDLER, the handler's path;
+// ZR_CRASH_START=crash to start the handler only when a crash happens).
 
 #include <stdint.h>
 #include <sys/types.h>
@@ -22,6 +23,16 @@ extern "C" {
 // name travels in ZR_CRASH_LINK). Call it before the program starts threads:
 // it changes the environment.
 int zrCrashClientInstall(const char* handlerPath, const char* linkName);
+
+// Flags of zrCrashClientInstallWithFlags.
+enum {
+    // Creates the link at once but starts the handler only when a crash
+    // happens, from the signal handler. A program that does not crash pays
+    // for three small files, not for a handler process.
+    kZrCrashClientStartAtCrash = 0x1,
+};
+// zrCrashClientInstall with flags; flags 0 starts the handler at once.
+int zrCrashClientInstallWithFlags(const char* handlerPath, const char* linkName, unsigned flags);
 
 // What one hand-shake did, for an observer.
 struct zrCrashClientHandshake {

@@ -15,12 +15,12 @@
 #include <pthread.h>
 #include <semaphore.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -35,7 +35,7 @@ namespace {
 
 constexpr char kHandlerVariable[] = "ZR_CRASH_HANDLER";
 constexpr char kLinkVariable[] = "ZR_CRASH_LINK";
-constexpr char kPreloadVariable[] = "LD_PRELOAD";
+constexpr char kStartVariable[] = "ZR_CRASH_START";
 // Where the handler finds the client's pidfd: the spawn puts it there.
 constexpr int kHandlerPidfd = 3;
 constexpr int kReadyTimeoutMs = 10'000;
@@ -55,9 +55,24 @@ struct Link {
     char name[NAME_MAX] = {};
     // The three names as files, removed from the signal handler.
     char files[3][PATH_MAX] = {};
+    // For a handler that starts at a crash, the crash makes the objects too:
+    // creating three files in /dev/shm costs a program that never crashes
+    // more than the rest of the install together, and nothing can be left
+    // behind by a program that never made them, however it ends.
+    bool madeAtCrash = false;
+    bool ownName = false;  // a name of this process's own, not one it was given
+};
+
+// What starting the handler needs, made at the install so that a crash can
+// start it with system calls alone.
+struct HandlerCommand {
+    char path[PATH_MAX] = {};
+    char* arguments[3] = {};
 };
 
 Link gLink;
+HandlerCommand gCommand;
+int gStartAtCrash = 0;
 int gInstalled = 0;
 pthread_key_t gAlternateStackKey;
 zrCrashClientObserver gObserver = nullptr;
@@ -66,14 +81,49 @@ uint64_t gExceptionPointers[2] = {};
 pid_t gReportingThread = 0;
 int gHandshakeDone = 0;
 
-void say(const char* what, int error) {
-    char line[512];
-    const int length = snprintf(line, sizeof line, "zrCrashClient: %s: %s; crashes are not reported\n", what,
-                                strerror(error));
-    if (length > 0) {
-        ssize_t ignored = write(STDERR_FILENO, line, size_t(length) < sizeof line ? size_t(length) : sizeof line - 1);
+// ---- messages, async-signal-safe ----------------------------------------------
+
+// A line built without snprintf, which a signal handler must not call.
+struct Line {
+    char text[1024];
+    size_t length = 0;
+
+    Line& operator<<(const char* part) {
+        while (part != nullptr && *part != '\0' && length < sizeof text - 1) text[length++] = *part++;
+        return *this;
+    }
+    Line& operator<<(long number) {
+        char digits[24];
+        size_t count = 0;
+        const bool negative = number < 0;
+        unsigned long magnitude =
+            negative ? 0UL - static_cast<unsigned long>(number) : static_cast<unsigned long>(number);
+        do {
+            digits[count++] = char('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (negative) *this << "-";
+        while (count > 0 && length < sizeof text - 1) text[length++] = digits[--count];
+        return *this;
+    }
+    void write() const {
+        ssize_t ignored = ::write(STDERR_FILENO, text, length);
         (void)ignored;
     }
+};
+
+// "the crash handler PATH cannot be run: REASON; crashes of this program will
+// not be reported", the one message for every way the handler cannot run.
+void sayHandlerCannotRun(const char* handlerPath, const char* reason) {
+    (Line() << "zrCrashClient: the crash handler " << (handlerPath != nullptr ? handlerPath : "(none)")
+            << " cannot be run: " << reason << "; crashes of this program will not be reported\n")
+        .write();
+}
+
+void sayLinkCannotBeMade(int error) {
+    (Line() << "zrCrashClient: the crash link cannot be created: " << strerror(error)
+            << "; crashes of this program will not be reported\n")
+        .write();
 }
 
 pid_t currentThread() { return pid_t(syscall(SYS_gettid)); }
@@ -90,7 +140,28 @@ void sleepMs(int milliseconds) {
     }
 }
 
-bool processIsAlive(pid_t process) { return process > 0 && (kill(process, 0) == 0 || errno == EPERM); }
+// Whether the process runs: it exists and is no zombie (a handler that died
+// stays one until whoever adopted it reaps it). System calls only.
+bool processIsAlive(pid_t process) {
+    if (process <= 0 || (kill(process, 0) != 0 && errno != EPERM)) return false;
+    char path[32] = "/proc/";
+    size_t at = strlen(path);
+    char digits[16];
+    size_t count = 0;
+    for (unsigned long rest = static_cast<unsigned long>(process); rest != 0; rest /= 10)
+        digits[count++] = char('0' + rest % 10);
+    while (count > 0) path[at++] = digits[--count];
+    memcpy(path + at, "/stat", 6);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;
+    char stat[512];
+    const ssize_t got = read(fd, stat, sizeof stat - 1);
+    close(fd);
+    if (got <= 0) return true;
+    stat[got] = '\0';
+    const char* nameEnd = strrchr(stat, ')');
+    return nameEnd == nullptr || nameEnd[1] != ' ' || (nameEnd[2] != 'Z' && nameEnd[2] != 'X');
+}
 
 void setFileNames(Link& link) {
     snprintf(link.files[0], PATH_MAX, "/dev/shm/%s", link.name);
@@ -99,14 +170,20 @@ void setFileNames(Link& link) {
 }
 
 void removeNames(const Link& link) {
+    if (link.madeAtCrash && link.record == nullptr) return;
     for (const char* file : link.files)
         if (file[0] != '\0') unlink(file);
 }
 
 void closeLink(Link& link) {
     if (link.record != nullptr) munmap(link.record, sizeof(zrCrashLinkRecord));
-    if (link.notify != SEM_FAILED) sem_close(link.notify);
-    if (link.handled != SEM_FAILED) sem_close(link.handled);
+    if (link.madeAtCrash) {
+        if (link.notify != SEM_FAILED) munmap(link.notify, sizeof(sem_t));
+        if (link.handled != SEM_FAILED) munmap(link.handled, sizeof(sem_t));
+    } else {
+        if (link.notify != SEM_FAILED) sem_close(link.notify);
+        if (link.handled != SEM_FAILED) sem_close(link.handled);
+    }
     link = Link();
 }
 
@@ -197,82 +274,159 @@ int createLink(Link& link, const char* linkName) {
     return EEXIST;
 }
 
-// The environment without this library's variables and its preload: the
-// handler must not link itself to a handler of its own.
+// The name of a link whose objects a crash makes: the given one, else one
+// of this process's own that stays the same across an exec, as the process
+// does: "KelCrash-PID-c".
+int chooseLinkName(Link& link, const char* linkName) {
+    if (linkName != nullptr && linkName[0] != '\0') {
+        if (strlen(linkName) >= sizeof link.name - 16 || strchr(linkName, '/') != nullptr) return EINVAL;
+        snprintf(link.name, sizeof link.name, "%s", linkName);
+        return 0;
+    }
+    snprintf(link.name, sizeof link.name, "KelCrash-%d-c", int(getpid()));
+    link.ownName = true;
+    return 0;
+}
+
+// Readies a link whose objects a crash makes: its name and file names only.
+int prepareLinkMadeAtCrash(Link& link, const char* linkName) {
+    const int error = chooseLinkName(link, linkName);
+    if (error != 0) return error;
+    setFileNames(link);
+    link.madeAtCrash = true;
+    link.process = getpid();
+    return 0;
+}
+
+// Makes the section and both semaphores as the files that shm_open and
+// sem_open name (a named semaphore is a shared sem_t in a file of that name,
+// which the handler's sem_open finds); system calls only, for the signal
+// handler. Returns 0 or an errno value, and then leaves no name.
+int makeLinkObjectsAtCrash(Link& link) {
+    const size_t sizes[3] = {sizeof(zrCrashLinkRecord), sizeof(sem_t), sizeof(sem_t)};
+    void* views[3] = {};
+    int error = 0;
+    for (int i = 0; i < 3 && error == 0; ++i) {
+        int fd = open(link.files[i], O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+        // Names of this process's own are left only by an earlier process
+        // with this pid that died during its hand-shake: pids are unique
+        // among living processes.
+        if (fd < 0 && errno == EEXIST && link.ownName) {
+            unlink(link.files[i]);
+            fd = open(link.files[i], O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+        }
+        if (fd < 0) {
+            error = errno;
+            break;
+        }
+        void* view = ftruncate(fd, off_t(sizes[i])) == 0
+                         ? mmap(nullptr, sizes[i], PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+                         : MAP_FAILED;
+        if (view == MAP_FAILED) error = errno != 0 ? errno : EIO;
+        else views[i] = view;
+        close(fd);
+        if (error != 0) unlink(link.files[i]);
+    }
+    if (error != 0) {
+        for (int i = 0; i < 3; ++i)
+            if (views[i] != nullptr) {
+                munmap(views[i], sizes[i]);
+                unlink(link.files[i]);
+            }
+        return error;
+    }
+    link.record = static_cast<zrCrashLinkRecord*>(views[0]);
+    link.notify = static_cast<sem_t*>(views[1]);
+    link.handled = static_cast<sem_t*>(views[2]);
+    sem_init(link.notify, 1, 0);
+    sem_init(link.handled, 1, 0);
+    link.record->processId = uint32_t(link.process);
+    link.record->processHandle = kHandlerPidfd;
+    return 0;
+}
+
+// ---- starting the handler -----------------------------------------------------
+
+// The handler's environment: ours without the client's own variables and its
+// preload (the handler must not link itself to a handler of its own). The
+// handler's settings (ZR_CRASH_NO_DIALOG, ZR_CRASH_REPORT_DIR,
+// ZR_CRASH_UPLOAD_URL) stay.
+constexpr const char* kClientVariables[] = {"ZR_CRASH_HANDLER=", "ZR_CRASH_LINK=", "ZR_CRASH_START=", "LD_PRELOAD="};
+
+bool isClientVariable(const char* entry) {
+    for (const char* prefix : kClientVariables)
+        if (strncmp(entry, prefix, strlen(prefix)) == 0) return true;
+    return false;
+}
+
+// Room for the handler's environment, filled when the handler starts: at a
+// crash, the environment as the program left it, without an allocation.
+constexpr size_t kMaxHandlerVariables = 4096;
+char* gHandlerEnvironment[kMaxHandlerVariables + 1];
+
 char** handlerEnvironment() {
-    size_t count = 0;
-    while (environ != nullptr && environ[count] != nullptr) ++count;
-    char** kept = static_cast<char**>(calloc(count + 1, sizeof(char*)));
-    if (kept == nullptr) return nullptr;
     size_t at = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const char* entry = environ[i];
-        if (strncmp(entry, "ZR_CRASH_", 9) == 0 || strncmp(entry, "LD_PRELOAD=", 11) == 0) continue;
-        kept[at++] = environ[i];
-    }
-    return kept;
+    for (size_t i = 0; environ != nullptr && environ[i] != nullptr && at < kMaxHandlerVariables; ++i)
+        if (!isClientVariable(environ[i])) gHandlerEnvironment[at++] = environ[i];
+    gHandlerEnvironment[at] = nullptr;
+    return gHandlerEnvironment;
 }
 
-struct HandlerStart {
-    const char* path;
-    char* const* arguments;
-    char* const* environment;
-    const posix_spawn_file_actions_t* actions;
-    const posix_spawnattr_t* attributes;
-    zrCrashLinkRecord* record;
-};
-
-// The handler is the child of a short-lived middle process made with no exit
-// signal, so this program never sees a child of ours: no SIGCHLD, nothing
-// for its wait(-1), no fork handlers run. The middle process leaves the
-// handler's pid in the record's reserved field, which the handler never reads.
-pid_t startHandlerDetached(const HandlerStart& start) {
-    const long middle = syscall(SYS_clone, 0L, nullptr, nullptr, nullptr, 0L);
-    if (middle == 0) {
-        pid_t handler = 0;
-        const int error =
-            posix_spawn(&handler, start.path, start.actions, start.attributes, start.arguments, start.environment);
-        __atomic_store_n(&start.record->reserved, error == 0 ? uint32_t(handler) : 0u, __ATOMIC_RELEASE);
-        _exit(error == 0 ? 0 : 1);
-    }
-    if (middle < 0) return -1;
-    int status = 0;
-    while (waitpid(pid_t(middle), &status, __WCLONE) < 0 && errno == EINTR) {
-    }
-    return pid_t(__atomic_load_n(&start.record->reserved, __ATOMIC_ACQUIRE));
+// Puts the descriptor at the number, without close-on-exec there.
+bool placeDescriptor(int descriptor, int number) {
+    if (descriptor == number) return fcntl(number, F_SETFD, 0) == 0;
+    return dup2(descriptor, number) == number;
 }
 
-// Starts the handler with the link's name: its standard input and output are
-// /dev/null, its standard error is ours, and the only other descriptor it
-// gets is a pidfd of this process at kHandlerPidfd. Returns 0 or an errno value.
-int startHandler(Link& link, const char* handlerPath) {
+// In the middle process: a copy of the crashed (or starting) program with
+// one thread, where only system calls are safe. Gives the handler its
+// descriptors (standard input and output /dev/null, standard error ours,
+// the pidfd at kHandlerPidfd, nothing else), default signal handling and a
+// session of its own, starts it and ends.
+[[noreturn]] void startHandlerFromMiddle(const HandlerCommand& command, int pidfd, zrCrashLinkRecord* record) {
+    syscall(SYS_setsid);
+    const int safePidfd = fcntl(pidfd, F_DUPFD_CLOEXEC, 16);
+    const int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (safePidfd < 0 || nothing < 0 || !placeDescriptor(nothing, STDIN_FILENO) ||
+        !placeDescriptor(nothing, STDOUT_FILENO) || !placeDescriptor(safePidfd, kHandlerPidfd))
+        _exit(1);
+    syscall(SYS_close_range, kHandlerPidfd + 1, ~0U, 0);
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
+    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) sigaction(signalNumber, &byDefault, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    const long handler = syscall(SYS_clone, long(SIGCHLD), nullptr, nullptr, nullptr, 0L);
+    if (handler == 0) {
+        execve(command.path, command.arguments, handlerEnvironment());
+        _exit(127);
+    }
+    __atomic_store_n(&record->reserved, handler > 0 ? uint32_t(handler) : 0u, __ATOMIC_RELEASE);
+    _exit(handler > 0 ? 0 : 1);
+}
+
+// Starts the handler with the link's name, detached: the handler is the child
+// of a short-lived middle process made with no exit signal, so this program
+// never sees a child of ours (no SIGCHLD, nothing for its wait(-1), no fork
+// handlers run). The middle process leaves the handler's pid in the record's
+// reserved field, which the handler never reads. System calls only, so that
+// a signal handler may call it. Returns 0 or an errno value.
+int startHandler(Link& link, const HandlerCommand& command) {
     const int pidfd = int(syscall(SYS_pidfd_open, getpid(), 0));
     if (pidfd < 0) return errno;
-    char** environment = handlerEnvironment();
-    char* arguments[] = {const_cast<char*>(handlerPath), link.name, nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    // A dup2 onto itself clears close-on-exec in the handler alone.
-    posix_spawn_file_actions_adddup2(&actions, pidfd, kHandlerPidfd);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, kHandlerPidfd + 1);
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&attributes, &signals);
-    sigfillset(&signals);
-    posix_spawnattr_setsigdefault(&attributes, &signals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
-    const HandlerStart start{handlerPath, arguments, environment != nullptr ? environment : environ,
-                             &actions,    &attributes, link.record};
-    const pid_t handler = startHandlerDetached(start);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    free(environment);
+    __atomic_store_n(&link.record->reserved, 0u, __ATOMIC_RELEASE);
+    const long middle = syscall(SYS_clone, 0L, nullptr, nullptr, nullptr, 0L);
+    if (middle == 0) startHandlerFromMiddle(command, pidfd, link.record);
+    const int error = middle < 0 ? errno : 0;
+    if (middle > 0) {
+        int status = 0;
+        while (waitpid(pid_t(middle), &status, __WCLONE) < 0 && errno == EINTR) {
+        }
+    }
     close(pidfd);
-    if (handler <= 0) return ENOEXEC;
+    const pid_t handler = pid_t(__atomic_load_n(&link.record->reserved, __ATOMIC_ACQUIRE));
+    if (handler <= 0) return error != 0 ? error : ECHILD;
     link.handler = handler;
     // Where the kernel restricts tracing (Yama), only the handler may read us.
     prctl(PR_SET_PTRACER, handler, 0, 0, 0);
@@ -280,26 +434,26 @@ int startHandler(Link& link, const char* handlerPath) {
 }
 
 // Waits until the handler has set its ready flag; gives up when it ends first
-// or after kReadyTimeoutMs.
-int waitUntilReady(const Link& link) {
+// or after kReadyTimeoutMs. Returns 0, or why not.
+const char* waitUntilReady(const Link& link) {
     const int handlerFd = int(syscall(SYS_pidfd_open, link.handler, 0));
     const int64_t deadline = monotonicMs() + kReadyTimeoutMs;
-    int result = ETIMEDOUT;
+    const char* failure = "it was not ready within 10 s";
     while (monotonicMs() < deadline) {
         if (__atomic_load_n(&link.record->handlerReady, __ATOMIC_ACQUIRE) != 0) {
-            result = 0;
+            failure = nullptr;
             break;
         }
         pollfd ended{handlerFd, POLLIN, 0};
         if (handlerFd >= 0 && poll(&ended, 1, 0) > 0) {
-            result = ECHILD;
+            failure = "it ended before it was ready";
             break;
         }
         sleepMs(1);
     }
-    if (result != 0 && link.handler > 0) kill(link.handler, SIGKILL);
+    if (failure != nullptr && link.handler > 0) kill(link.handler, SIGKILL);
     if (handlerFd >= 0) close(handlerFd);
-    return result;
+    return failure;
 }
 
 // ---- the hand-shake ----------------------------------------------------------
@@ -319,7 +473,37 @@ uint64_t microsecondsBetween(const timespec& from, const timespec& to) {
     return nanoseconds > 0 ? uint64_t(nanoseconds / 1000) : 0;
 }
 
+// Starts the handler for this crash when it starts only at a crash, or makes
+// sure the one started at the install is still there. Says on standard
+// error why a crash goes unreported.
+bool handlerIsThere() {
+    if (!gStartAtCrash) {
+        if (processIsAlive(gLink.handler)) return true;
+        (Line() << "zrCrashClient: the crash handler " << gCommand.path << " (pid " << long(gLink.handler)
+                << ") has ended; this crash is not reported\n")
+            .write();
+        return false;
+    }
+    const int error = startHandler(gLink, gCommand);
+    if (error == 0) return true;
+    sayHandlerCannotRun(gCommand.path, error == ECHILD ? "it did not start" : "no process could be made for it");
+    return false;
+}
+
+// Makes the link's objects when the crash is the first to need them; says
+// why not when it cannot.
+bool linkIsThere() {
+    if (gLink.record != nullptr) return true;
+    const int error = makeLinkObjectsAtCrash(gLink);
+    if (error == 0) return true;
+    (Line() << "zrCrashClient: the crash link " << gLink.name << " cannot be made (error " << long(error)
+            << "); this crash is not reported\n")
+        .write();
+    return false;
+}
+
 void handShake(int signalNumber, siginfo_t* info, void* context, pid_t thread) {
+    if (!linkIsThere()) return;
     gExceptionPointers[0] = reinterpret_cast<uint64_t>(info);
     gExceptionPointers[1] = reinterpret_cast<uint64_t>(context);
     zrCrashLinkRecord& record = *gLink.record;
@@ -329,8 +513,17 @@ void handShake(int signalNumber, siginfo_t* info, void* context, pid_t thread) {
     __atomic_store_n(&record.crashed, uint8_t{1}, __ATOMIC_RELEASE);
     timespec notified, released;
     clock_gettime(CLOCK_MONOTONIC, &notified);
-    sem_post(gLink.notify);
-    const bool handled = waitForHandled();
+    bool handled = false;
+    if (handlerIsThere()) {
+        sem_post(gLink.notify);
+        handled = waitForHandled();
+        if (!handled)
+            (Line() << "zrCrashClient: the crash handler " << gCommand.path
+                    << (processIsAlive(gLink.handler) ? " did not release the program within 30 s"
+                                                      : " ended before it reported this crash")
+                    << "; this crash is not reported\n")
+                .write();
+    }
     clock_gettime(CLOCK_MONOTONIC, &released);
     removeNames(gLink);
     if (gObserver != nullptr) {
@@ -358,7 +551,7 @@ void onFatalSignal(int signalNumber, siginfo_t* info, void* context) {
     const int savedErrno = errno;
     const pid_t thread = currentThread();
     // A forked child has the handler but not the link, which names its parent.
-    if (gLink.record != nullptr && getpid() == gLink.process) {
+    if ((gLink.record != nullptr || gLink.madeAtCrash) && getpid() == gLink.process) {
         pid_t nobody = 0;
         if (__atomic_compare_exchange_n(&gReportingThread, &nobody, thread, false, __ATOMIC_ACQ_REL,
                                         __ATOMIC_ACQUIRE)) {
@@ -382,11 +575,12 @@ void installSignalHandlers() {
     sigfillset(&action.sa_mask);
     for (int signalNumber : kFatalSignals) sigdelset(&action.sa_mask, signalNumber);
     for (int signalNumber : kFatalSignals) {
-        struct sigaction current = {};
-        // A program that chose its own action keeps it.
-        if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
-            !(current.sa_flags & SA_SIGINFO))
-            sigaction(signalNumber, &action, nullptr);
+        // A program that chose its own action keeps it: one call each in the
+        // common case, where the action was the default.
+        struct sigaction earlier = {};
+        if (sigaction(signalNumber, &action, &earlier) == 0 &&
+            (earlier.sa_handler != SIG_DFL || (earlier.sa_flags & SA_SIGINFO)))
+            sigaction(signalNumber, &earlier, nullptr);
     }
 }
 
@@ -397,6 +591,19 @@ void releaseAlternateStack(void* memory) {
     off.ss_flags = SS_DISABLE;
     sigaltstack(&off, nullptr);
     munmap(static_cast<char*>(memory), kAlternateStackBytes + size_t(getpagesize()));
+}
+
+// The installing thread's alternate stack: memory of the library's own, so
+// that the install of a program that never crashes maps nothing for it.
+alignas(64) char gInstallingThreadStack[kAlternateStackBytes];
+
+void giveInstallingThreadAlternateStack() {
+    stack_t current = {};
+    if (sigaltstack(nullptr, &current) != 0 || !(current.ss_flags & SS_DISABLE)) return;
+    stack_t stack = {};
+    stack.ss_sp = gInstallingThreadStack;
+    stack.ss_size = sizeof gInstallingThreadStack;
+    sigaltstack(&stack, nullptr);
 }
 
 // Gives the calling thread a stack for the hand-shake, so that a thread whose
@@ -433,7 +640,8 @@ void* startWithAlternateStack(void* start) {
 
 using PthreadCreate = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
 
-// Found on first use, before the program can have threads of its own.
+// Found on the first call, which the program makes while it has no thread
+// of its own yet.
 PthreadCreate gRealPthreadCreate = nullptr;
 
 PthreadCreate realPthreadCreate() {
@@ -445,39 +653,76 @@ PthreadCreate realPthreadCreate() {
     return real;
 }
 
-int install(const char* handlerPath, const char* linkName) {
-    if (__atomic_load_n(&gInstalled, __ATOMIC_ACQUIRE) != 0) return 0;
-    if (realPthreadCreate() == nullptr) {
-        say("pthread_create cannot be found", ENOSYS);
-        return ENOSYS;
+// Why the handler at the path cannot be run, or null when it can.
+const char* whyHandlerCannotRun(const char* handlerPath, int& error) {
+    struct stat status;
+    if (handlerPath == nullptr || handlerPath[0] == '\0') return "no handler is named";
+    if (stat(handlerPath, &status) != 0 || access(handlerPath, X_OK) != 0) {
+        error = errno;
+        return strerror(errno);
     }
-    if (!adoptLinkOfEarlierImage(gLink)) {
-        if (handlerPath == nullptr || access(handlerPath, X_OK) != 0) {
-            const int error = handlerPath == nullptr ? EINVAL : errno;
-            say("the crash handler cannot be run", error);
+    if (!S_ISREG(status.st_mode)) return "it is not a file";
+    return nullptr;
+}
+
+bool prepareHandlerCommand(const char* handlerPath) {
+    if (strlen(handlerPath) >= sizeof gCommand.path) return false;
+    strcpy(gCommand.path, handlerPath);
+    gCommand.arguments[0] = gCommand.path;
+    gCommand.arguments[1] = gLink.name;
+    gCommand.arguments[2] = nullptr;
+    return true;
+}
+
+// Flag of installs from the environment that zrCrashRun made: it checked the
+// handler before it started the program.
+constexpr unsigned kHandlerChecked = 0x100;
+
+int install(const char* handlerPath, const char* linkName, unsigned flags) {
+    if (__atomic_load_n(&gInstalled, __ATOMIC_ACQUIRE) != 0) return 0;
+    gStartAtCrash = (flags & kZrCrashClientStartAtCrash) != 0 ? 1 : 0;
+    int error = EINVAL;
+    const char* reason = (flags & kHandlerChecked) != 0 && handlerPath != nullptr && handlerPath[0] == '/'
+                             ? nullptr
+                             : whyHandlerCannotRun(handlerPath, error);
+    if (reason != nullptr) {
+        sayHandlerCannotRun(handlerPath, reason);
+        return error;
+    }
+    if (!prepareHandlerCommand(handlerPath)) {
+        sayHandlerCannotRun(handlerPath, strerror(ENAMETOOLONG));
+        return ENAMETOOLONG;
+    }
+    if (gStartAtCrash) {
+        // An image this process execs into readies its own, under the same
+        // name, which the environment need not carry.
+        error = prepareLinkMadeAtCrash(gLink, linkName);
+        if (error != 0) {
+            sayLinkCannotBeMade(error);
             return error;
         }
-        int error = createLink(gLink, linkName);
+    } else if (!adoptLinkOfEarlierImage(gLink)) {
+        error = createLink(gLink, linkName);
         if (error != 0) {
-            say("the crash link cannot be created", error);
+            sayLinkCannotBeMade(error);
             return error;
         }
-        error = startHandler(gLink, handlerPath);
-        if (error == 0) error = waitUntilReady(gLink);
-        if (error != 0) {
-            say(error == ETIMEDOUT ? "the crash handler did not become ready" : "the crash handler did not start",
-                error);
+        error = startHandler(gLink, gCommand);
+        const char* failure =
+            error == 0 ? waitUntilReady(gLink) : (error == ECHILD ? "it did not start" : strerror(error));
+        if (failure != nullptr) {
+            sayHandlerCannotRun(handlerPath, failure);
             removeNames(gLink);
             closeLink(gLink);
-            return error;
+            return error != 0 ? error : ECHILD;
         }
         // An image this process execs into finds the link by this name.
         setenv(kLinkVariable, gLink.name, 1);
-    } else {
+    } else if (gLink.handler > 0) {
         prctl(PR_SET_PTRACER, gLink.handler, 0, 0, 0);
     }
     pthread_key_create(&gAlternateStackKey, releaseAlternateStack);
-    giveThreadAlternateStack();
+    giveInstallingThreadAlternateStack();
     __atomic_store_n(&gInstalled, 1, __ATOMIC_RELEASE);
     installSignalHandlers();
     return 0;
@@ -486,14 +731,30 @@ int install(const char* handlerPath, const char* linkName) {
 // The library preloaded by zrCrashRun installs itself before the program runs.
 __attribute__((constructor)) void installFromEnvironment() {
     const char* handler = getenv(kHandlerVariable);
-    if (handler != nullptr && handler[0] != '\0') install(handler, nullptr);
+    const char* start = getenv(kStartVariable);
+    const unsigned flags =
+        start != nullptr && strcmp(start, "crash") == 0 ? kZrCrashClientStartAtCrash | kHandlerChecked : 0u;
+    if (handler != nullptr) install(handler, nullptr, flags);
+}
+
+// The names of the link go with the program that made them, however it ends
+// (an exit, a return from main), whatever became of the handler; an exec
+// keeps them for the image it becomes, a forked child leaves its parent's.
+__attribute__((destructor)) void removeNamesAtExit() {
+    if (gLink.record != nullptr && gLink.process == getpid() &&
+        __atomic_load_n(&gReportingThread, __ATOMIC_ACQUIRE) == 0)
+        removeNames(gLink);
 }
 
 }  // namespace
 
 extern "C" {
 
-int zrCrashClientInstall(const char* handlerPath, const char* linkName) { return install(handlerPath, linkName); }
+int zrCrashClientInstall(const char* handlerPath, const char* linkName) { return install(handlerPath, linkName, 0); }
+
+int zrCrashClientInstallWithFlags(const char* handlerPath, const char* linkName, unsigned flags) {
+    return install(handlerPath, linkName, flags);
+}
 
 // Threads the program creates get an alternate signal stack before they run
 // any of its code.

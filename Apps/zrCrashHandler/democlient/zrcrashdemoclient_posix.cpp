@@ -2,6 +2,7 @@
 // so that the crash handler can be watched and tested without the game.
 //
 //   zrCrashDemoClient MODE [--handler PATH] [--link NAME] [--depth N] [--threads N] [--modules DIR] [--linger]
+//                     [--at-crash]
 //
 // It links itself to KelCrashHandler (beside itself unless --handler says
 // otherwise) through zrCrashClient, with the link name NAME, then:
@@ -19,7 +20,9 @@
 // --depth adds N calls between the named functions and the crash, --threads
 // runs N-1 idle threads beside the main one, --modules loads every shared
 // library in DIR, and --linger keeps the process alive after the hand-shake
-// (until it is killed) instead of dying of its signal.
+// (until it is killed) instead of dying of its signal. --at-crash starts the
+// handler only when the crash happens (not for notify and garbage, which
+// need the link's record before).
 //
 // It prints "ready <handler's process id>" when the handler is ready, and
 // "handled <microseconds> thread <id> pointers <address>" when the handler
@@ -53,6 +56,7 @@ struct Options {
     int threads = 1;
     std::string modules;
     bool linger = false;
+    bool atCrash = false;
 };
 
 bool gLinger = false;
@@ -125,7 +129,7 @@ Options parseOptions(int argc, char** argv) {
     Options options;
     if (argc < 2) {
         std::fprintf(stderr, "usage: zrCrashDemoClient segv|abort|fpe|badcall|chained|overflow|mainoverflow|notify|garbage|exit [--handler PATH] "
-                             "[--link NAME] [--depth N] [--threads N] [--modules DIR] [--linger]\n");
+                             "[--link NAME] [--depth N] [--threads N] [--modules DIR] [--linger] [--at-crash]\n");
         std::exit(2);
     }
     bool known = false;
@@ -138,6 +142,10 @@ Options parseOptions(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         const std::string option = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (option == "--at-crash") {
+            options.atCrash = true;
+            continue;
+        }
         if (option == "--linger") {
             options.linger = true;
             continue;
@@ -192,7 +200,12 @@ int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IONBF, 0);
 
     zrCrashClientSetObserver(onHandshake);
-    if (zrCrashClientInstall(options.handler.c_str(), options.linkName.c_str()) != 0) return 4;
+    if (options.atCrash && (options.mode == CrashMode::Notify || options.mode == CrashMode::Garbage)) {
+        std::fprintf(stderr, "zrCrashDemoClient: --at-crash has no link record for notify and garbage\n");
+        return 2;
+    }
+    const unsigned flags = options.atCrash ? kZrCrashClientStartAtCrash : 0u;
+    if (zrCrashClientInstallWithFlags(options.handler.c_str(), options.linkName.c_str(), flags) != 0) return 4;
     writeText("ready ");
     writeNumber(uint64_t(zrCrashClientHandlerProcess()));
     writeText("\n");

@@ -8,6 +8,7 @@
 
 #include "paths.h"
 #include "stackwalk/process_memory.h"
+#include "stackwalk/process_task_posix.h"
 
 #include <cxxabi.h>
 #include <elf.h>
@@ -27,6 +28,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <mutex>
 #include <unordered_map>
 
@@ -63,16 +66,57 @@ private:
 
 // ---- symbols -------------------------------------------------------------
 
+// Where a module lies in the client, for the unwind table of a module whose
+// file cannot be opened.
+struct ModuleRange {
+    uint64_t start = 0;
+    uint64_t end = 0;
+};
+using ModuleRangeLookup = std::function<std::optional<ModuleRange>(uint64_t address)>;
+
+constexpr std::string_view kDeletedMark = " (deleted)";
+
+// The executable of the task as the kernel names it ("/path (deleted)" once
+// its file is gone), and a descriptor of it that works even then.
+std::string executableLink(uint32_t taskId) {
+    char link[4096];
+    const ssize_t length = readlink(fmt::format("/proc/{}/exe", taskId).c_str(), link, sizeof link);
+    return length > 0 ? std::string(link, static_cast<std::size_t>(length)) : std::string();
+}
+
+int openExecutable(uint32_t taskId) { return open(fmt::format("/proc/{}/exe", taskId).c_str(), O_RDONLY | O_CLOEXEC); }
+
+// A module's file as the walk may open it: a deleted executable through the
+// task's exe link, anything else by its path.
+int openModuleFile(uint32_t taskId, const std::string& path) {
+    if (path.ends_with(kDeletedMark) && path == executableLink(taskId)) return openExecutable(taskId);
+    return open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+// libdwfl finds a module's file by the path of its mapping, which a file
+// deleted after loading no longer has; a program rebuilt while it ran still
+// has its executable open in the kernel.
+uint32_t gElfTaskId = 0;
+int findElf(Dwfl_Module* module, void** userData, const char* name, Dwarf_Addr base, char** fileName, Elf** elf) {
+    const int fd = dwfl_linux_proc_find_elf(module, userData, name, base, fileName, elf);
+    if (fd >= 0 || *elf != nullptr || name == nullptr || gElfTaskId == 0) return fd;
+    const std::string path(name);
+    if (!path.ends_with(kDeletedMark) || path != executableLink(gElfTaskId)) return fd;
+    return openExecutable(gElfTaskId);
+}
+
 class DwflSymbolHandler final : public zrSymbolHandler {
 public:
-    explicit DwflSymbolHandler(uint32_t processId) {
+    explicit DwflSymbolHandler(uint32_t taskId) {
         // A crash handler must not go looking for debug information on the
         // network; local files serve.
         unsetenv("DEBUGINFOD_URLS");
+        taskId_ = taskId;
+        gElfTaskId = taskId;
         dwfl_ = dwfl_begin(&kCallbacks);
         if (dwfl_ == nullptr) return;
         dwfl_report_begin(dwfl_);
-        dwfl_linux_proc_report(dwfl_, static_cast<pid_t>(processId));
+        dwfl_linux_proc_report(dwfl_, static_cast<pid_t>(taskId));
         dwfl_report_end(dwfl_, nullptr, nullptr);
     }
     ~DwflSymbolHandler() override {
@@ -103,7 +147,9 @@ public:
         const char* name = dwfl_module_info(module, nullptr, &low, nullptr, nullptr, nullptr, nullptr, nullptr);
         record.loadAddress = low;
         record.imagePath = name != nullptr ? name : "";
-        record.shortName = fileName(record.imagePath);
+        std::string shortName = fileName(record.imagePath);
+        if (shortName.ends_with(kDeletedMark)) shortName.resize(shortName.size() - kDeletedMark.size());
+        record.shortName = shortName;
         return true;
     }
 
@@ -127,7 +173,7 @@ public:
     }
 
     std::optional<zrSourceLine> lineFromAddress(uint64_t address) override {
-        Dwfl_Module* module = dwfl_ == nullptr ? nullptr : dwfl_addrmodule(dwfl_, address);
+        Dwfl_Module* module = containingModule(address);
         Dwfl_Line* line = module == nullptr ? nullptr : dwfl_module_getsrc(module, address);
         int lineNumber = 0;
         const char* file =
@@ -140,7 +186,7 @@ public:
     // addresses start in its file, as addr2line takes them.
     zrImageBase imageBase(const zrModuleRecord& module) override {
         zrImageBase result;
-        const int fd = open(module.imagePath.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = openModuleFile(taskId_, module.imagePath);
         if (fd < 0) {
             result.failedStep = zrImageStep::OpenFile;
             result.error = errnoText(errno);
@@ -169,7 +215,16 @@ public:
     std::string lastErrorText() override { return lastError_; }
 
     // Whether some module of the process holds the address.
-    bool holdsAddress(uint64_t address) { return dwfl_ != nullptr && dwfl_addrmodule(dwfl_, address) != nullptr; }
+    bool holdsAddress(uint64_t address) const { return containingModule(address) != nullptr; }
+
+    std::optional<ModuleRange> moduleRange(uint64_t address) const {
+        Dwfl_Module* module = containingModule(address);
+        Dwarf_Addr low = 0, high = 0;
+        if (module == nullptr ||
+            dwfl_module_info(module, nullptr, &low, &high, nullptr, nullptr, nullptr, nullptr) == nullptr)
+            return std::nullopt;
+        return ModuleRange{low, high};
+    }
 
 private:
     static std::optional<uint64_t> lowestLoadAddress(const uint8_t* image, off_t size) {
@@ -190,20 +245,40 @@ private:
         return lowest;
     }
 
-    Dwfl_Module* moduleAt(uint64_t address) {
+    // libdwfl answers an address above every module, or in a gap between
+    // modules (the stack, the heap), with the module below it; only a module
+    // whose range holds the address counts.
+    Dwfl_Module* containingModule(uint64_t address) const {
         Dwfl_Module* module = dwfl_ == nullptr ? nullptr : dwfl_addrmodule(dwfl_, address);
+        Dwarf_Addr low = 0, high = 0;
+        if (module == nullptr ||
+            dwfl_module_info(module, nullptr, &low, &high, nullptr, nullptr, nullptr, nullptr) == nullptr ||
+            address < low || address >= high)
+            return nullptr;
+        return module;
+    }
+
+    Dwfl_Module* moduleAt(uint64_t address) {
+        Dwfl_Module* module = containingModule(address);
         if (module == nullptr) lastError_ = fmt::format("no module holds address 0x{:X}\n", address);
         return module;
     }
 
     static inline char* debuginfoPath_ = nullptr;
     static inline const Dwfl_Callbacks kCallbacks = {
-        dwfl_linux_proc_find_elf, dwfl_standard_find_debuginfo, nullptr, &debuginfoPath_};
+        findElf, dwfl_standard_find_debuginfo, nullptr, &debuginfoPath_};
+    uint32_t taskId_ = 0;
     Dwfl* dwfl_ = nullptr;
     std::string lastError_;
 };
 
 // ---- the walk step -------------------------------------------------------
+
+// libunwind's search of a binary-search table of FDEs in the target's memory,
+// which its ptrace helpers use for the tables they read from files.
+extern "C" int _Ux86_64_dwarf_search_unwind_table(unw_addr_space_t space, unw_word_t ip, unw_dyn_info_t* info,
+                                                  unw_proc_info_t* procInfo, int needUnwindInfo, void* argument);
+
 
 // Where a walk's accessors find their state: libunwind hands them either the
 // argument of unw_init_remote or, inside its ptrace helpers, the helpers' own
@@ -215,7 +290,7 @@ std::vector<RemoteUnwind*> registry;
 class RemoteUnwind {
 public:
     RemoteUnwind(const zrWalkTarget& target, const std::vector<uint8_t>& context)
-        : memory_(target), helpers_(_UPT_create(static_cast<pid_t>(target.processId))) {
+        : target_(target), memory_(target), helpers_(_UPT_create(static_cast<pid_t>(clientTaskId(target)))) {
         std::memcpy(&context_, context.data(), std::min(context.size(), sizeof context_));
         addressSpace_ = unw_create_addr_space(&accessors_, 0);
         if (addressSpace_ != nullptr) unw_set_caching_policy(addressSpace_, UNW_CACHE_GLOBAL);
@@ -247,7 +322,51 @@ public:
 
     bool readWord(uint64_t address, uint64_t& value) { return memory_.readWord(address, value); }
 
+    void setModuleRangeLookup(ModuleRangeLookup lookup) { moduleRange_ = std::move(lookup); }
+
 private:
+    // The unwind table of the module at the address as the loader mapped
+    // it: the PT_GNU_EH_FRAME segment, the header that the linker puts in
+    // front of a sorted table of (start, FDE) pairs. A module whose file was
+    // deleted after loading (a program rebuilt while it ran) has it in
+    // memory still.
+    int findInLoadedTable(unw_addr_space_t space, uint64_t ip, unw_proc_info_t* info, int needUnwindInfo) {
+        const std::optional<ModuleRange> module = moduleRange_ ? moduleRange_(ip) : std::nullopt;
+        Elf64_Ehdr header;
+        if (!module || !readProcessMemory(target_, module->start, &header, sizeof header) ||
+            std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_phentsize != sizeof(Elf64_Phdr) ||
+            header.e_phnum == 0 || header.e_phnum > 256)
+            return -UNW_ENOINFO;
+        std::vector<Elf64_Phdr> segments(header.e_phnum);
+        if (!readProcessMemory(target_, module->start + header.e_phoff, segments.data(),
+                               segments.size() * sizeof(Elf64_Phdr)))
+            return -UNW_ENOINFO;
+        uint64_t lowest = UINT64_MAX;
+        const Elf64_Phdr* frameHeader = nullptr;
+        for (const Elf64_Phdr& segment : segments) {
+            if (segment.p_type == PT_LOAD) lowest = std::min(lowest, segment.p_vaddr & ~uint64_t{0xFFF});
+            if (segment.p_type == PT_GNU_EH_FRAME) frameHeader = &segment;
+        }
+        if (frameHeader == nullptr || lowest == UINT64_MAX) return -UNW_ENOINFO;
+        const uint64_t table = module->start - lowest + frameHeader->p_vaddr;
+        // version 1; the table's own pointer any 4-byte form; the count as
+        // udata4; the entries as datarel sdata4, the only form libunwind searches.
+        uint8_t encodings[4];
+        uint32_t fdeCount = 0;
+        if (!readProcessMemory(target_, table, encodings, sizeof encodings) ||
+            !readProcessMemory(target_, table + 8, &fdeCount, sizeof fdeCount) || encodings[0] != 1 ||
+            (encodings[1] & 0x0F) != 0x0B || encodings[2] != 0x03 || encodings[3] != 0x3B)
+            return -UNW_ENOINFO;
+        unw_dyn_info_t dynamic{};
+        dynamic.format = UNW_INFO_FORMAT_REMOTE_TABLE;
+        dynamic.start_ip = module->start;
+        dynamic.end_ip = module->end;
+        dynamic.u.rti.segbase = table;
+        dynamic.u.rti.table_data = table + 12;
+        dynamic.u.rti.table_len = uint64_t(fdeCount) * 8 / sizeof(unw_word_t);
+        return _Ux86_64_dwarf_search_unwind_table(space, ip, &dynamic, info, needUnwindInfo, this);
+    }
+
     static RemoteUnwind* from(void* argument) {
         std::lock_guard lock(registryMutex);
         for (RemoteUnwind* walk : registry)
@@ -259,7 +378,9 @@ private:
                             void* argument) {
         RemoteUnwind* walk = from(argument);
         if (walk == nullptr) return -UNW_EINVAL;
-        return _UPT_find_proc_info(space, ip, info, needUnwindInfo, walk->helpers_);
+        const int found = _UPT_find_proc_info(space, ip, info, needUnwindInfo, walk->helpers_);
+        if (found >= 0) return found;
+        return walk->findInLoadedTable(space, ip, info, needUnwindInfo);
     }
     static void putUnwindInfo(unw_addr_space_t space, unw_proc_info_t* info, void* argument) {
         if (RemoteUnwind* walk = from(argument)) _UPT_put_unwind_info(space, info, walk->helpers_);
@@ -312,8 +433,10 @@ private:
     static inline unw_accessors_t accessors_ = {findProcInfo, putUnwindInfo, getDynInfoListAddr, accessMemory,
                                                 accessRegister, accessFloatRegister, resume, getProcName};
 
+    zrWalkTarget target_;
     PageCache memory_;
     void* helpers_;
+    ModuleRangeLookup moduleRange_;
     ucontext_t context_{};
     unw_addr_space_t addressSpace_ = nullptr;
 };
@@ -332,7 +455,9 @@ struct UnwindFrame final : zrStackFrame {
 class UnwindWalkPlatform final : public zrStackWalkPlatform {
 public:
     UnwindWalkPlatform(const zrWalkTarget& target, std::vector<uint8_t>& context)
-        : unwind_(target, context), symbols_(target.processId) {}
+        : unwind_(target, context), symbols_(clientTaskId(target)) {
+        unwind_.setModuleRangeLookup([this](uint64_t address) { return symbols_.moduleRange(address); });
+    }
 
     std::shared_ptr<zrStackFrame> startFrame() override { return std::make_shared<UnwindFrame>(); }
 
