@@ -28,8 +28,8 @@ MessageExport::~MessageExport() {
 void MessageExport::start() { thread_ = std::thread([this] { run(); }); }
 
 void MessageExport::cancel() {
-    cancelled_ = true;
-    batchDone_.notify_all();
+    shared_->cancelled = true;
+    shared_->batchDone.notify_all();
 }
 
 double MessageExport::progress() const {
@@ -37,7 +37,7 @@ double MessageExport::progress() const {
 }
 
 QString MessageExport::errorText() const {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(errorMutex_);
     return errorText_;
 }
 
@@ -50,28 +50,24 @@ void MessageExport::postBatch(uint64_t index) {
     entries.reserve(std::size_t(end - first));
     for (uint64_t message = first; message < end; ++message)
         entries.emplace_back(shown_.entry(message), shown_.modelIndexOf(message));
-    {
-        std::lock_guard lock(mutex_);
-        ++inFlight_;
-    }
     TrafficModel& model = shown_.model();
     model.pool().post(
-        [this, index, entries = std::move(entries), &model] {
+        [shared = shared_, index, entries = std::move(entries), &model] {
             std::vector<std::unique_ptr<DisplayTree>> trees;
             trees.reserve(entries.size());
             for (const auto& [entry, message] : entries) {
-                if (cancelled_.load()) break;
+                if (shared->cancelled.load()) return;
                 trees.push_back(model.decodeAgain(entry, message));
             }
-            std::lock_guard lock(mutex_);
-            decoded_.emplace(index, std::move(trees));
-            --inFlight_;
-            batchDone_.notify_all();
+            std::lock_guard lock(shared->mutex);
+            shared->decoded.emplace(index, std::move(trees));
+            shared->batchDone.notify_all();
         },
         DecodePool::Priority::Background);
 }
 
 void MessageExport::run() {
+    Shared& shared = *shared_;
     QSaveFile file(path_);
     QString error;
     if (!file.open(QIODevice::WriteOnly)) error = file.errorString();
@@ -79,15 +75,15 @@ void MessageExport::run() {
         TreeStreamWriter writer(file, format_);
         const uint64_t ahead = uint64_t(kBatchesAheadPerThread * shown_.model().pool().threadCount());
         uint64_t posted = 0;
-        for (uint64_t next = 0; next < batches_ && !cancelled_.load() && !writer.failed(); ++next) {
+        for (uint64_t next = 0; next < batches_ && !shared.cancelled.load() && !writer.failed(); ++next) {
             while (posted < batches_ && posted < next + ahead) postBatch(posted++);
             std::vector<std::unique_ptr<DisplayTree>> trees;
             {
-                std::unique_lock lock(mutex_);
-                batchDone_.wait(lock, [&] { return cancelled_.load() || decoded_.count(next) > 0; });
-                if (cancelled_.load()) break;
-                trees = std::move(decoded_[next]);
-                decoded_.erase(next);
+                std::unique_lock lock(shared.mutex);
+                shared.batchDone.wait(lock, [&] { return shared.cancelled.load() || shared.decoded.count(next) > 0; });
+                if (shared.cancelled.load()) break;
+                trees = std::move(shared.decoded[next]);
+                shared.decoded.erase(next);
             }
             for (const auto& tree : trees) {
                 if (tree->firstTop() != nullptr) writer.writeTopNode(*tree->firstTop());
@@ -95,22 +91,16 @@ void MessageExport::run() {
                 ++written_;
             }
         }
-        if (!cancelled_.load()) writer.finish();
+        if (!shared.cancelled.load()) writer.finish();
         if (writer.failed()) error = writer.errorText();
     }
-    // The pool's tasks touch the export until they are done.
-    {
-        std::unique_lock lock(mutex_);
-        batchDone_.wait(lock, [&] { return inFlight_ == 0; });
-        decoded_.clear();
-    }
-    if (cancelled_.load() || !error.isEmpty())
+    if (shared.cancelled.load() || !error.isEmpty())
         file.cancelWriting();
     else if (!file.commit())
         error = file.errorString();
     {
-        std::lock_guard lock(mutex_);
-        errorText_ = cancelled_.load() ? QString() : error;
+        std::lock_guard lock(errorMutex_);
+        errorText_ = shared.cancelled.load() ? QString() : error;
     }
     finished_ = true;
 }

@@ -34,7 +34,7 @@ public:
 
     void start();
     void cancel();
-    bool isCancelled() const { return cancelled_.load(); }
+    bool isCancelled() const { return shared_->cancelled.load(); }
     bool isFinished() const { return finished_.load(); }
     // The part of the messages written, 0 to 1.
     double progress() const;
@@ -46,7 +46,14 @@ public:
     QString errorText() const;
 
 private:
-    struct Batch;
+    // What the export's thread and the pool's tasks share: tasks hold it, so
+    // that a cancelled export need not wait for tasks still queued.
+    struct Shared {
+        std::atomic<bool> cancelled{false};
+        std::mutex mutex;
+        std::condition_variable batchDone;
+        std::map<uint64_t, std::vector<std::unique_ptr<DisplayTree>>> decoded;
+    };
 
     void run();
     void postBatch(uint64_t index);
@@ -56,14 +63,11 @@ private:
     TreeFormat format_;
     uint64_t messages_ = 0;
     uint64_t batches_ = 0;
-    std::atomic<bool> cancelled_{false};
+    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
     std::atomic<bool> finished_{false};
     std::atomic<uint64_t> written_{0};
 
-    mutable std::mutex mutex_;
-    std::condition_variable batchDone_;
-    std::map<uint64_t, std::vector<std::unique_ptr<DisplayTree>>> decoded_;
-    int inFlight_ = 0;
+    mutable std::mutex errorMutex_;
     QString errorText_;
     std::thread thread_;
 };

@@ -584,9 +584,11 @@ TEST_F(Export, ACancelledOrFailedExportKeepsWhatWasThere) {
         auto* dialog = window.findChild<QProgressDialog*>();
         return dialog != nullptr && dialog->isVisible();
     }));
-    hold.release();
+    // Cancelled while nothing of it can be decoded: it ends at once, without
+    // waiting for the work it queued.
     window.findChild<QProgressDialog*>()->findChild<QPushButton*>()->click();
     EXPECT_FALSE(window.isExporting());
+    hold.release();
     QFile after(path);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), "what was there\n");
