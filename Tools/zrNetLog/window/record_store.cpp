@@ -47,7 +47,7 @@ void RecordStore::append(std::span<const uint8_t> payload, uint32_t timeStamp) {
     block.used += headerBytes + length;
     ++records_;
     payloadBytes_ += length;
-    appended_.notify_all();
+    if (waiting_ > 0) appended_.notify_all();
 }
 
 void RecordStore::seal() {
@@ -115,18 +115,26 @@ RecordStore::Reader::Reader(std::shared_ptr<const RecordStore> store, RecordPosi
     : store_(std::move(store)), position_(from), lastRecord_(from) {}
 
 bool RecordStore::Reader::next(std::vector<uint8_t>& bytes, uint32_t& timeStamp, bool wait,
-                               const std::atomic<bool>* stop) {
-    std::shared_ptr<const Block> block;
-    {
+                               const std::atomic<bool>* stop, uint64_t* recordsAtEnd) {
+    // Within the part of a block known to be written, no lock is needed:
+    // blocks never move and what is written in them never changes.
+    if (block_ == nullptr || position_.block != blockIndex_ || position_.offset >= blockUsed_) {
         std::unique_lock lock(store_->mutex_);
         for (;;) {
-            block = store_->blockAt(position_);
-            if (block != nullptr || !wait || store_->sealed_ || (stop != nullptr && stop->load())) break;
+            block_ = store_->blockAt(position_);
+            if (block_ != nullptr || !wait || store_->sealed_ || (stop != nullptr && stop->load())) break;
+            ++store_->waiting_;
             store_->appended_.wait(lock);
+            --store_->waiting_;
         }
+        if (block_ == nullptr) {
+            if (recordsAtEnd != nullptr) *recordsAtEnd = store_->records_;
+            return false;
+        }
+        blockIndex_ = position_.block;
+        blockUsed_ = block_->used;
     }
-    if (block == nullptr) return false;
-    const uint8_t* record = block->bytes.get() + position_.offset;
+    const uint8_t* record = block_->bytes.get() + position_.offset;
     uint32_t length = 0;
     const uint32_t headerBytes = readHeader(record, timeStamp, length);
     bytes.assign(record + headerBytes, record + headerBytes + length);

@@ -27,6 +27,8 @@ struct RecordPosition {
 // reads a record's bytes without the lock. A store is sealed when its feed ends (the capture or the
 // file); readers waiting at its end then stop.
 class RecordStore {
+    struct Block;
+
 public:
     // Blocks are this large, or as large as a record that does not fit.
     static constexpr uint32_t kBlockBytes = 4u << 20;
@@ -67,7 +69,10 @@ public:
         // The next record, its payload copied into bytes. At the end of a store
         // that is not sealed, waits for the next record if wait is set, until
         // the store is sealed or stop is set; returns false when there is none.
-        bool next(std::vector<uint8_t>& bytes, uint32_t& timeStamp, bool wait, const std::atomic<bool>* stop = nullptr);
+        // Finding none without waiting, it sets recordsAtEnd, when given, to
+        // the records the store held then: the reader has read them all.
+        bool next(std::vector<uint8_t>& bytes, uint32_t& timeStamp, bool wait, const std::atomic<bool>* stop = nullptr,
+                  uint64_t* recordsAtEnd = nullptr);
 
         // Where the record that next returned last starts.
         RecordPosition lastRecord() const { return lastRecord_; }
@@ -78,6 +83,12 @@ public:
         std::shared_ptr<const RecordStore> store_;
         RecordPosition position_;
         RecordPosition lastRecord_;
+        // The block read last and how much of it had been written then: the
+        // records there are read without the store's lock, which a reader
+        // otherwise takes for each record.
+        std::shared_ptr<const Block> block_;
+        uint32_t blockIndex_ = 0;
+        uint32_t blockUsed_ = 0;
     };
 
 private:
@@ -97,6 +108,9 @@ private:
 
     mutable std::mutex mutex_;
     mutable std::condition_variable appended_;
+    // Readers waiting for a record: an append wakes them only when there
+    // are some (waking costs a system call even for nobody on Windows).
+    mutable int waiting_ = 0;
     std::vector<std::shared_ptr<Block>> blocks_;
     bool sealed_ = false;
     uint64_t records_ = 0;

@@ -18,10 +18,10 @@ StoreFeed::StoreFeed(std::shared_ptr<const RecordStore> store, RecordPosition fr
 
 void StoreFeed::attach(ChunkQueue& queue) {
     queue.setChunkSource([this](std::vector<uint8_t>& bytes, uint32_t& timeStamp) {
-        // Counted before looking: a reading that finds nothing has read every
-        // record counted, whatever is appended meanwhile.
-        const uint64_t appended = store_->recordCount();
-        bool got = reader_.next(bytes, timeStamp, false, stop_);
+        // A reading that finds nothing has read every record the store held
+        // then, whatever is appended meanwhile.
+        uint64_t appended = 0;
+        bool got = reader_.next(bytes, timeStamp, false, stop_, &appended);
         if (!got && wait_) {
             if (beforeWaiting_) beforeWaiting_();
             waitingAfter_ = appended + 1;
