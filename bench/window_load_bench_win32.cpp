@@ -11,6 +11,8 @@
 #include "window/traffic_view.h"
 #include "window/zrnetlog_gui.h"
 
+#include "thread_caching_heap.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -74,6 +76,7 @@ int protocolOf(const QString& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    useThreadCachingHeap();   // as zrNetLog does
     QApplication application(argc, argv);
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() < 2) {

@@ -1,11 +1,13 @@
 // What only the Windows build has: the settings in the registry and the
 // copied text on the system's clipboard, read back with the system's own
-// calls rather than through Qt.
+// calls rather than through Qt; the heap of its own that the program's modules
+// share.
 #include "window/zrnetlog_gui.h"
 
 #include "capture/log_file.h"
 #include "testing/event_wait.h"
 #include "testing/payload_builder.h"
+#include "thread_caching_heap.h"
 #include "window/traffic_view.h"
 
 #include <QApplication>
@@ -24,10 +26,30 @@
 
 #include <cstdio>
 #include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The test program's main set the heap up before QApplication loaded the
+// platform and style plugins.
+TEST(WindowsThreadCachingHeap, ServesQtAndThePluginsItLoadedLater) {
+    EXPECT_NE(GetModuleHandleW(L"qwindows.dll"), nullptr);
+    EXPECT_EQ(modulesBesideThreadCachingHeap(), std::vector<std::string>{});
+    // Made in Qt6Core, freed on another thread through the test's inline code
+    // and Qt's.
+    QString text = QString::number(1234567).repeated(20);
+    EXPECT_TRUE(isThreadCachingHeapBlock(text.constData()));
+    std::thread([moved = std::move(text)]() mutable {
+        moved.append(QStringLiteral(" and more"));
+        moved = QString();
+    }).join();
+    // Made by the test's own inline code (QByteArray's), grown and freed in Qt6Core.
+    QByteArray bytes(16, 'b');
+    bytes.append(QByteArray(4000, 'c'));
+    EXPECT_EQ(bytes.size(), 4016);
+}
 
 const wchar_t kSettingsKey[] = L"Software\\Dravik\\zrNetLog";
 

@@ -3,12 +3,16 @@
 #include "window/viewer_command_line.h"
 #include "window/zrnetlog_gui.h"
 
+#include "thread_caching_heap.h"
+
 #include <QApplication>
 
 #include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char** argv) {
+    // Before QApplication, which starts threads and loads plugins.
+    useThreadCachingHeap();
     QApplication application(argc, argv);
     const ViewerCommandLine commandLine = parseViewerCommandLine(QCoreApplication::arguments().mid(1));
     if (commandLine.help) {
