@@ -122,7 +122,8 @@ TEST_F(WindowsSystem, CtrlCPutsTheSubtreeOnTheSystemClipboard) {
     // Windows keeps text on the clipboard with CR LF line ends.
     const std::wstring expected = L"00000.001 <-- GateKeeper2Cli_AuthSrvIpAddressReply\r\n"
                                   L"  Trans ID: 8\r\n"
-                                  L"  Address: x\\\\y\r\n";
+                                  L"  Address: x\\\\y\r\n"
+                                  L"  [No request]\r\n";
     EXPECT_TRUE(processEventsUntil([&] { return clipboardText() == expected; }, 20000))
         << "clipboard: " << QString::fromStdWString(clipboardText().value_or(L"(none)")).toStdString();
 }
