@@ -22,10 +22,17 @@ namespace {
 // that might. Batches keep the time it is held short.
 class SpinLock {
 public:
-    void lock() {
-        while (locked_.exchange(true, std::memory_order_acquire)) {
-            while (locked_.load(std::memory_order_relaxed)) std::this_thread::yield();
+    // False when the lock stays held while the process ends.
+    bool lock(SmallBlockHeap::ProcessEnding processEnding) {
+        for (unsigned spins = 0; locked_.exchange(true, std::memory_order_acquire);) {
+            while (locked_.load(std::memory_order_relaxed)) {
+                // While the process ends no other thread runs: a held lock
+                // is one that nobody will free.
+                if (spins++ % 1024 == 0 && processEnding != nullptr && processEnding()) return false;
+                std::this_thread::yield();
+            }
         }
+        return true;
     }
     void unlock() { locked_.store(false, std::memory_order_release); }
 
@@ -35,13 +42,18 @@ private:
 
 class Locked {
 public:
-    explicit Locked(SpinLock& lock) : lock_(lock) { lock_.lock(); }
-    ~Locked() { lock_.unlock(); }
+    Locked(SpinLock& lock, SmallBlockHeap::ProcessEnding processEnding)
+        : lock_(lock), held_(lock.lock(processEnding)) {}
+    ~Locked() {
+        if (held_) lock_.unlock();
+    }
     Locked(const Locked&) = delete;
     Locked& operator=(const Locked&) = delete;
+    bool held() const { return held_; }
 
 private:
     SpinLock& lock_;
+    const bool held_;
 };
 
 size_t roundUp(size_t value, size_t step) { return (value + step - 1) / step * step; }
@@ -78,10 +90,11 @@ size_t SmallBlockHeap::batchBlocks(size_t sizeClass) {
     return std::clamp<size_t>(8192 / classBytes(sizeClass), 8, 64);
 }
 
-SmallBlockHeap::SmallBlockHeap(void* region, size_t regionBytes, CommitPages commit)
+SmallBlockHeap::SmallBlockHeap(void* region, size_t regionBytes, CommitPages commit, ProcessEnding processEnding)
     : region_(static_cast<char*>(region)),
       regionBytes_(regionBytes),
       commit_(commit),
+      processEnding_(processEnding),
       pageClasses_(nullptr),
       nextPage_(0),
       pageCount_(regionBytes / kPageBytes),
@@ -172,8 +185,9 @@ void SmallBlockHeap::release(ThreadCache* cache, void* address) {
 
 SmallBlockHeap::FreeList SmallBlockHeap::takeFromCentral(size_t sizeClass) {
     Central& central = central_[sizeClass];
-    Locked locked(central.lock);
+    Locked locked(central.lock, processEnding_);
     FreeList taken;
+    if (!locked.held()) return taken;
     if (FreeBlock* const batch = central.batches) {
         central.batches = batch->nextBatch;
         taken.head = batch;
@@ -189,14 +203,16 @@ SmallBlockHeap::FreeList SmallBlockHeap::takeFromCentral(size_t sizeClass) {
 
 void SmallBlockHeap::giveBatchToCentral(size_t sizeClass, FreeBlock* batch) {
     Central& central = central_[sizeClass];
-    Locked locked(central.lock);
+    Locked locked(central.lock, processEnding_);
+    if (!locked.held()) return;
     batch->nextBatch = central.batches;
     central.batches = batch;
 }
 
 void SmallBlockHeap::giveLooseToCentral(size_t sizeClass, FreeBlock* block) {
     Central& central = central_[sizeClass];
-    Locked locked(central.lock);
+    Locked locked(central.lock, processEnding_);
+    if (!locked.held()) return;
     block->next = central.loose.head;
     central.loose.head = block;
     if (++central.loose.count < batchBlocks(sizeClass)) return;

@@ -33,9 +33,16 @@ public:
     // no memory for them.
     using CommitPages = bool (*)(void* first, size_t bytes);
 
+    // Whether the process is ending. The system ends the other threads first,
+    // wherever they are: one may have held a class's lock, which nobody will
+    // free. A thread that waits long for a lock asks; if the process ends, it
+    // gives up: the block it frees stays unused, the one it asks for comes
+    // from the caller's fallback.
+    using ProcessEnding = bool (*)();
+
     // region: kPageBytes-aligned, regionBytes a multiple of kPageBytes. The
     // first pages hold the heap's map of page classes.
-    SmallBlockHeap(void* region, size_t regionBytes, CommitPages commit);
+    SmallBlockHeap(void* region, size_t regionBytes, CommitPages commit, ProcessEnding processEnding = nullptr);
     SmallBlockHeap(const SmallBlockHeap&) = delete;
     SmallBlockHeap& operator=(const SmallBlockHeap&) = delete;
 
@@ -75,6 +82,7 @@ private:
     char* region_;
     size_t regionBytes_;
     CommitPages commit_;
+    ProcessEnding processEnding_;
     uint8_t* pageClasses_;   // per page: size class + 1, 0 while not taken
     std::atomic<size_t> nextPage_;
     size_t pageCount_;

@@ -57,6 +57,11 @@ DWORD threadEndSlot = FLS_OUT_OF_INDEXES;
 char noCache;
 SRWLOCK patchLock = SRWLOCK_INIT;
 
+using RtlDllShutdownInProgressType = BOOLEAN(NTAPI*)();
+RtlDllShutdownInProgressType dllShutdownInProgress = nullptr;
+
+bool processEnding() { return dllShutdownInProgress != nullptr && dllShutdownInProgress(); }
+
 bool commitPages(void* first, size_t bytes) {
     return VirtualAlloc(first, bytes, MEM_COMMIT, PAGE_READWRITE) != nullptr;
 }
@@ -339,7 +344,10 @@ void useThreadCachingHeap() {
     cacheSlot = TlsAlloc();
     threadEndSlot = FlsAlloc(&retireThreadCache);
     if (cacheSlot == TLS_OUT_OF_INDEXES || threadEndSlot == FLS_OUT_OF_INDEXES) return;
-    heap = new (heapStorage) SmallBlockHeap(region, regionBytes, &commitPages);
+    if (HMODULE system = GetModuleHandleW(L"ntdll.dll"))
+        dllShutdownInProgress = reinterpret_cast<RtlDllShutdownInProgressType>(
+            reinterpret_cast<void*>(GetProcAddress(system, "RtlDllShutdownInProgress")));
+    heap = new (heapStorage) SmallBlockHeap(region, regionBytes, &commitPages, &processEnding);
     patchAllModules();
 }
 
