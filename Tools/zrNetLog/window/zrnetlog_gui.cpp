@@ -62,7 +62,6 @@ constexpr int kProgressIntervalMs = 100;
 // How long the window waits for a tree before it shows that it is busy; a
 // message of ordinary size is decoded in far less.
 constexpr int kTreeWaitMs = 40;
-constexpr int kProgressSteps = 1000;
 
 const QColor kNotFoundColour(255, 204, 204);
 const QColor kFilterErrorColour(176, 0, 0);
@@ -89,23 +88,14 @@ void showBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, cons
     box.exec();
 }
 
-// A non-modal progress dialog with a Cancel button: the window stays usable.
-QProgressDialog* makeProgressDialog(QWidget* parent) {
-    auto* dialog = new QProgressDialog(parent);
-    dialog->setWindowTitle(QObject::tr("zrNetLog"));
-    dialog->setRange(0, kProgressSteps);
-    dialog->setAutoClose(false);
-    dialog->setAutoReset(false);
-    dialog->setWindowModality(Qt::NonModal);
-    dialog->setMinimumDuration(0);
-    return dialog;
-}
-
-int progressValue(double part) { return int(std::clamp(part, 0.0, 1.0) * kProgressSteps); }
-
 }  // namespace
 
-zrNetLogGUI::zrNetLogGUI(QWidget* parent) : QMainWindow(parent) {
+zrNetLogGUI::zrNetLogGUI(QWidget* parent)
+    : QMainWindow(parent),
+      loadProgress_(this, kProgressIntervalMs),
+      searchProgress_(this, kProgressIntervalMs),
+      filterProgress_(this, kProgressIntervalMs),
+      exportProgress_(this, kProgressIntervalMs) {
     chooseFile_ = [](QWidget* owner, const QString& title) {
         return QFileDialog::getOpenFileName(owner, title, QString(), QString());
     };
@@ -121,7 +111,6 @@ zrNetLogGUI::zrNetLogGUI(QWidget* parent) : QMainWindow(parent) {
         json = selected == jsonText || path.endsWith(QLatin1String(".json"), Qt::CaseInsensitive);
         return path;
     };
-    clock_.start();
     model_ = new TrafficModel(this);
     displayed_ = new DisplayedMessages(*model_, this);
     live_ = std::make_unique<CaptureDecoding>(*model_, [this] { noteNewEntries(); });
@@ -208,14 +197,6 @@ void zrNetLogGUI::createWidgets() {
 
     collectTimer_ = new QTimer(this);
     collectTimer_->setSingleShot(true);
-    loadTimer_ = new QTimer(this);
-    loadTimer_->setInterval(kProgressIntervalMs);
-    searchTimer_ = new QTimer(this);
-    searchTimer_->setInterval(kProgressIntervalMs);
-    filterTimer_ = new QTimer(this);
-    filterTimer_->setInterval(kProgressIntervalMs);
-    exportTimer_ = new QTimer(this);
-    exportTimer_->setInterval(kProgressIntervalMs);
 }
 
 void zrNetLogGUI::createMenus() {
@@ -289,7 +270,7 @@ void zrNetLogGUI::createConnections() {
     connect(collapseAllAction_, &QAction::triggered, view_, &TrafficView::collapseAll);
     connect(view_, &TrafficView::nodeActivated, this, &zrNetLogGUI::followPairing);
     connect(collectTimer_, &QTimer::timeout, this, &zrNetLogGUI::addNodes);
-    connect(loadTimer_, &QTimer::timeout, this, [this] {
+    connect(loadProgress_.timer(), &QTimer::timeout, this, [this] {
         addNodes();
         if (load_ == nullptr) return;
         if (load_->isFinished()) {
@@ -298,9 +279,9 @@ void zrNetLogGUI::createConnections() {
         }
         showLoadProgress();
     });
-    connect(searchTimer_, &QTimer::timeout, this, &zrNetLogGUI::showSearchProgress);
-    connect(filterTimer_, &QTimer::timeout, this, &zrNetLogGUI::showFilterProgress);
-    connect(exportTimer_, &QTimer::timeout, this, [this] {
+    connect(searchProgress_.timer(), &QTimer::timeout, this, &zrNetLogGUI::showSearchProgress);
+    connect(filterProgress_.timer(), &QTimer::timeout, this, &zrNetLogGUI::showFilterProgress);
+    connect(exportProgress_.timer(), &QTimer::timeout, this, [this] {
         if (export_ != nullptr && export_->isFinished())
             finishExport();
         else
@@ -429,8 +410,7 @@ void zrNetLogGUI::search(bool backwards) {
     const NodeRef start = view_->currentNode().value_or(NodeRef{});
     search_ = std::make_unique<TreeSearch>(*displayed_, TreeSearch::Request{searchText_->text(), backwards, start});
     connect(search_.get(), &TreeSearch::finished, this, &zrNetLogGUI::finishSearch);
-    searchStartedMs_ = clock_.elapsed();
-    searchTimer_->start();
+    searchProgress_.start();
     search_->start();
 }
 
@@ -455,22 +435,14 @@ void zrNetLogGUI::cancelSearch() {
     endSearchProgress();
 }
 
-void zrNetLogGUI::endSearchProgress() {
-    searchTimer_->stop();
-    delete searchProgress_;
-    searchProgress_ = nullptr;
-}
+void zrNetLogGUI::endSearchProgress() { searchProgress_.end(); }
 
 void zrNetLogGUI::showSearchProgress() {
     if (search_ == nullptr) return;
-    if (searchProgress_ == nullptr) {
-        if (clock_.elapsed() - searchStartedMs_ < progressDelayMs_) return;
-        searchProgress_ = makeProgressDialog(this);
-        searchProgress_->setLabelText(tr("Searching for \"%1\"...").arg(searchText_->text()));
-        connect(searchProgress_, &QProgressDialog::canceled, this, &zrNetLogGUI::cancelSearch);
-        searchProgress_->show();
-    }
-    searchProgress_->setValue(progressValue(search_->progress()));
+    QProgressDialog* dialog = searchProgress_.dialogAfter(progressDelayMs_, [this] { cancelSearch(); });
+    if (dialog == nullptr) return;
+    dialog->setLabelText(tr("Searching for \"%1\"...").arg(searchText_->text()));
+    dialog->setValue(DelayedProgress::valueOf(search_->progress()));
 }
 
 // A search that finds nothing colours the search field until its text changes.
@@ -673,27 +645,21 @@ void zrNetLogGUI::startOpen(OpenRequest request) {
         return;
     }
     addRecent(request.recent);
-    loadStartedMs_ = clock_.elapsed();
     setLoadButtonsEnabled(false);
     load_->start();
-    loadTimer_->start();
+    loadProgress_.start();
 }
 
 void zrNetLogGUI::showLoadProgress() {
-    if (loadProgress_ == nullptr) {
-        if (clock_.elapsed() - loadStartedMs_ < progressDelayMs_) return;
-        loadProgress_ = makeProgressDialog(this);
-        connect(loadProgress_, &QProgressDialog::canceled, this, &zrNetLogGUI::cancelLoad);
-        loadProgress_->show();
-    }
+    QProgressDialog* dialog = loadProgress_.dialogAfter(progressDelayMs_, [this] { cancelLoad(); });
+    if (dialog == nullptr) return;
     if (load_->isReading()) {
-        loadProgress_->setLabelText(load_->fileCount() == 1
-                                        ? tr("Reading %1...").arg(QFileInfo(load_->path(0)).fileName())
-                                        : tr("Reading %1 files...").arg(load_->fileCount()));
-        loadProgress_->setValue(progressValue(load_->readProgress()));
+        dialog->setLabelText(load_->fileCount() == 1 ? tr("Reading %1...").arg(QFileInfo(load_->path(0)).fileName())
+                                                     : tr("Reading %1 files...").arg(load_->fileCount()));
+        dialog->setValue(DelayedProgress::valueOf(load_->readProgress()));
     } else {
-        loadProgress_->setLabelText(tr("Decoding messages..."));
-        loadProgress_->setValue(progressValue(load_->decodeProgress()));
+        dialog->setLabelText(tr("Decoding messages..."));
+        dialog->setValue(DelayedProgress::valueOf(load_->decodeProgress()));
     }
 }
 
@@ -704,11 +670,9 @@ void zrNetLogGUI::cancelLoad() {
 }
 
 void zrNetLogGUI::finishLoad() {
-    loadTimer_->stop();
+    loadProgress_.end();
     addNodes();
     const std::unique_ptr<LogLoad> load = std::move(load_);
-    delete loadProgress_;
-    loadProgress_ = nullptr;
     setLoadButtonsEnabled(true);
     if (closing_) return;
     if (!load->isCancelled())
@@ -886,8 +850,7 @@ void zrNetLogGUI::onApplyFilter() {
     else
         filterAnchor_.reset();
     filtering_ = true;
-    filterStartedMs_ = clock_.elapsed();
-    filterTimer_->start();
+    filterProgress_.start();
     displayed_->setFilter(std::move(filter));
     updateMessageCount();
 }
@@ -932,27 +895,18 @@ void zrNetLogGUI::cancelFilter() {
     endFilterProgress();
     filterAnchor_.reset();
     displayed_->setFilter(std::nullopt);
-    filtering_ = false;
     filterStatus_->setText(tr("Filter cancelled; %1 messages").arg(model_->messageCount()));
 }
 
 void zrNetLogGUI::showFilterProgress() {
     if (!filtering_) return;
-    if (filterProgress_ == nullptr) {
-        if (clock_.elapsed() - filterStartedMs_ < progressDelayMs_) return;
-        filterProgress_ = makeProgressDialog(this);
-        filterProgress_->setLabelText(tr("Filtering messages..."));
-        connect(filterProgress_, &QProgressDialog::canceled, this, &zrNetLogGUI::cancelFilter);
-        filterProgress_->show();
-    }
-    filterProgress_->setValue(progressValue(displayed_->evaluationProgress()));
+    QProgressDialog* dialog = filterProgress_.dialogAfter(progressDelayMs_, [this] { cancelFilter(); });
+    if (dialog == nullptr) return;
+    dialog->setLabelText(tr("Filtering messages..."));
+    dialog->setValue(DelayedProgress::valueOf(displayed_->evaluationProgress()));
 }
 
-void zrNetLogGUI::endFilterProgress() {
-    filterTimer_->stop();
-    delete filterProgress_;
-    filterProgress_ = nullptr;
-}
+void zrNetLogGUI::endFilterProgress() { filterProgress_.end(); }
 
 void zrNetLogGUI::onExport() {
     if (export_ != nullptr) return;
@@ -966,39 +920,30 @@ void zrNetLogGUI::onExport() {
         return;
     }
     export_ = std::make_unique<MessageExport>(*displayed_, path, json ? TreeFormat::Json : TreeFormat::Text);
-    exportStartedMs_ = clock_.elapsed();
     exportAction_->setEnabled(false);
     export_->start();
-    exportTimer_->start();
+    exportProgress_.start();
 }
 
 void zrNetLogGUI::showExportProgress() {
     if (export_ == nullptr) return;
-    if (exportProgress_ == nullptr) {
-        if (clock_.elapsed() - exportStartedMs_ < progressDelayMs_) return;
-        exportProgress_ = makeProgressDialog(this);
-        exportProgress_->setLabelText(tr("Exporting %1 messages...").arg(export_->messageCount()));
-        connect(exportProgress_, &QProgressDialog::canceled, this, &zrNetLogGUI::cancelExport);
-        exportProgress_->show();
-    }
-    exportProgress_->setValue(progressValue(export_->progress()));
+    QProgressDialog* dialog = exportProgress_.dialogAfter(progressDelayMs_, [this] { cancelExport(); });
+    if (dialog == nullptr) return;
+    dialog->setLabelText(tr("Exporting %1 messages...").arg(export_->messageCount()));
+    dialog->setValue(DelayedProgress::valueOf(export_->progress()));
 }
 
 void zrNetLogGUI::cancelExport() {
     if (export_ == nullptr) return;
     export_.reset();
-    exportTimer_->stop();
-    delete exportProgress_;
-    exportProgress_ = nullptr;
+    exportProgress_.end();
     exportAction_->setEnabled(true);
     statusBar()->showMessage(tr("Export cancelled"), 5000);
 }
 
 void zrNetLogGUI::finishExport() {
-    exportTimer_->stop();
+    exportProgress_.end();
     const std::unique_ptr<MessageExport> done = std::move(export_);
-    delete exportProgress_;
-    exportProgress_ = nullptr;
     exportAction_->setEnabled(true);
     const QString error = done->errorText();
     if (!error.isEmpty()) {

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "window/delayed_progress.h"
 #include "window/log_load.h"
 #include "window/traffic_source.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -229,25 +229,19 @@ private:
 
     std::unique_ptr<LogLoad> load_;
     std::deque<OpenRequest> waitingOpens_;
-    QTimer* loadTimer_ = nullptr;
-    QProgressDialog* loadProgress_ = nullptr;
+    DelayedProgress loadProgress_;
 
     std::unique_ptr<TreeSearch> search_;
-    QTimer* searchTimer_ = nullptr;
-    QProgressDialog* searchProgress_ = nullptr;
+    DelayedProgress searchProgress_;
 
     // The display filter being applied, and the message (the model's index)
     // and node that were current when it was set, to be found again.
     bool filtering_ = false;
     std::optional<NodeRef> filterAnchor_;
-    QTimer* filterTimer_ = nullptr;
-    QProgressDialog* filterProgress_ = nullptr;
-    qint64 filterStartedMs_ = 0;
+    DelayedProgress filterProgress_;
 
     std::unique_ptr<MessageExport> export_;
-    QTimer* exportTimer_ = nullptr;
-    QProgressDialog* exportProgress_ = nullptr;
-    qint64 exportStartedMs_ = 0;
+    DelayedProgress exportProgress_;
 
     // The action waiting for a tree that was still being decoded.
     struct PendingTreeAction {
@@ -256,8 +250,5 @@ private:
     };
     std::optional<PendingTreeAction> pendingTreeAction_;
 
-    QElapsedTimer clock_;
-    qint64 loadStartedMs_ = 0;
-    qint64 searchStartedMs_ = 0;
     qint64 progressDelayMs_ = 1000;
 };
